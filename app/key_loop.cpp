@@ -1,0 +1,67 @@
+#include "app/key_loop.h"
+
+#include "app/refresh_timer.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kQuitKey = 'q';
+
+}  // namespace
+
+KeyLoop::KeyLoop(DisplayState& display, int contentHeight)
+    : display_(display), contentHeight_(contentHeight), previousLines_(LINES) {}
+
+void KeyLoop::ScrollElements(int delta) {
+    display_.scrollOffset += delta;
+    for (const auto& element : display_.elements) {
+        element->Scroll(delta);
+    }
+}
+
+bool KeyLoop::HandleKey(int key) {
+    if (key == KEY_UP && display_.scrollOffset < 0) {
+        ScrollElements(+1);
+    } else if (key == KEY_DOWN && LINES - contentHeight_ < display_.scrollOffset) {
+        ScrollElements(-1);
+    } else if (key != KEY_RESIZE) {
+        return false;
+    }
+    FullRedraw();
+    return true;
+}
+
+void KeyLoop::FullRedraw() {
+    const int offset = display_.scrollOffset;
+    if (offset < 0 && contentHeight_ < LINES - offset) {
+        const int grown = previousLines_ - LINES;
+        ScrollElements(-std::max(grown, offset));
+    }
+    previousLines_ = LINES;
+    werase(display_.window);
+    wresize(display_.window, LINES, COLS);
+    refresh();
+    for (const auto& element : display_.elements) {
+        element->Draw();
+    }
+    wrefresh(display_.window);
+}
+
+void KeyLoop::Run(const std::function<int()>& readKey, const std::function<void()>& onTick) {
+    previousLines_ = LINES;
+    int lastKey = KEY_RESIZE;
+    for (;;) {
+        HandleKey(lastKey);
+        if (display_.running == 0) {
+            break;
+        }
+        lastKey = readKey();
+        if (TakeTick()) {
+            onTick();
+        }
+        if (lastKey == kQuitKey) {
+            break;
+        }
+    }
+}

@@ -1,0 +1,33 @@
+// Scrolling, resize handling and full redraws of the element stack, driven by key codes.
+#pragma once
+
+#include "app/display_state.h"
+
+#include <functional>
+
+class KeyLoop {
+public:
+    // contentHeight: the sum of the element heights laid out at start-up (fixed for the run).
+    KeyLoop(DisplayState& display, int contentHeight);
+
+    // Adds delta to the scroll offset and scrolls every element by it.
+    void ScrollElements(int delta);
+
+    // Scrolls for an arrow key when there is room, and redraws everything for a handled key
+    // or a resize. Returns whether it redrew; other keys (and ERR) change nothing.
+    bool HandleKey(int key);
+
+    // Erases, resizes and redraws every element. After a terminal grew while the content was
+    // scrolled up, first moves the content down by the growth (never past offset 0).
+    void FullRedraw();
+
+    // The loop: handles the last key (KEY_RESIZE first, which draws everything), then reads
+    // the next one until 'q' or until the display stops running. onTick runs whenever a
+    // refresh tick is pending after a read returned (the tick's signal interrupts the read).
+    void Run(const std::function<int()>& readKey, const std::function<void()>& onTick);
+
+private:
+    DisplayState& display_;
+    int contentHeight_;
+    int previousLines_;
+};
