@@ -1,7 +1,5 @@
-#include <cstdio>
+#include "app/program.h"
 
 int main() {
-    std::printf("Welcome to Ardentis v1.19.4 for Linux!\n");
-    std::fflush(stdout);
-    return 1;
+    return RunArdentis();
 }

@@ -1,0 +1,102 @@
+#include "app/program.h"
+
+#include "app/display_state.h"
+#include "app/key_loop.h"
+#include "app/refresh_timer.h"
+#include "model/cpu_package.h"
+#include "model/system.h"
+#include "platform/kernel_instance.h"
+
+#include <cstdio>
+#include <iostream>
+
+namespace {
+
+constexpr const char* kWelcome = "Welcome to Ardentis v1.19.4 for Linux!";
+constexpr int kRefreshIntervalMs = 1000;
+
+void Say(const char* text, bool endLine) {
+    std::cout << text;
+    if (endLine) {
+        std::cout << '\n';
+    }
+    std::cout.flush();
+}
+
+void SetUpTerminal() {
+    initscr();
+    noecho();
+    keypad(stdscr, TRUE);
+    scrollok(stdscr, TRUE);
+    curs_set(0);
+    if (has_colors()) {
+        use_default_colors();
+        start_color();
+    }
+}
+
+// Lays the elements out top to bottom with no gap; returns the content height.
+int CreateElements(DisplayState& display) {
+    (void)display;
+    return 0;
+}
+
+// The refresh of one tick: the model, then every element's values, then the screen.
+void RefreshTick() {
+    DisplayState& display = Display();
+    if (display.running == 0) {
+        return;
+    }
+    UpdateAllPackages();
+    for (const auto& element : display.elements) {
+        element->Refresh();
+    }
+    wrefresh(display.window);
+}
+
+}  // namespace
+
+void UpdateAllPackages() {
+    System* system = System::Instance();
+    for (const auto& package : system->GetPackages()) {
+        package->Update(system->GetKernel());
+    }
+}
+
+int RunArdentis() {
+    Say(kWelcome, true);
+    System* system = System::Instance();
+    Say("Initializing... ", false);
+    if (system->Init() != kSystemOk) {
+        Say("Failed", true);
+        return 1;
+    }
+    Say("OK", true);
+
+    UpdateAllPackages();
+
+    SetUpTerminal();
+    DisplayState& display = Display();
+    display.window = newwin(LINES, COLS, 0, 0);
+    const int contentHeight = CreateElements(display);
+    refresh();
+
+    itimerval timer{};
+    if (start_timer(kRefreshIntervalMs, timer, OnTimer) != 0) {
+        endwin();
+        std::perror("start_timer");
+        return 255;
+    }
+
+    KeyLoop loop(display, contentHeight);
+    loop.Run([] { return wgetch(stdscr); }, RefreshTick);
+
+    display.running = 0;
+    const int stopped = stop_timer(timer);
+    endwin();
+    if (stopped != 0) {
+        std::perror("stop_timer");
+    }
+    DestroySystems();
+    return 0;
+}

@@ -1,0 +1,6 @@
+// The process-wide driver client, as the interface every hardware reader uses.
+#pragma once
+
+class IKernelMode;
+
+IKernelMode* KernelInstance();
