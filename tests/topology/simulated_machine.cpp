@@ -34,6 +34,9 @@ CpuRegisters SimulatedKernelMode::Answer(int cpu, uint32_t leaf, uint32_t sublea
     const SimulatedProcessor& processor = machine_.processors[static_cast<size_t>(cpu)];
     switch (leaf) {
     case 0x1:
+        if (!machine_.leaf1HasApicId) {
+            break;
+        }
         regs.ebx = (regs.ebx & 0x00FFFFFF) | ((processor.apicId & 0xFF) << 24);
         break;
     case 0xB:

@@ -32,6 +32,8 @@ struct SimulatedMachine {
     std::vector<CpuidEntry> cpuid;
     std::vector<SimulatedProcessor> processors;
     std::vector<uint8_t> mpTable;  // empty: none
+    // Processors before the Pentium 4 leave leaf 1 ebx 31..24 zero.
+    bool leaf1HasApicId = true;
 };
 
 // Leaf 0 with the highest standard leaf and the 12-character vendor text.
