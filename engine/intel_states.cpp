@@ -215,7 +215,6 @@ int CIntel::DetermineTjMax(int index) {
     in.extConfigLowTjMax = BitSet(r.extConfigMsr.eax, kExtConfigLoTjMaxLowBit);
     in.mobile = s.mobile;
     in.extremeEdition = s.extremeEdition;
-    in.oldAtom = IsOldAtom(index);
     in.busClock = s.clockBlock.busClock;
     in.coresPerPackage = GetCoresPerPackage();
     return DetermineTjMaxCelsius(in);

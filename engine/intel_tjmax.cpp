@@ -1,5 +1,7 @@
 #include "engine/intel_tjmax.h"
 
+#include "engine/intel_model.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -72,7 +74,7 @@ int DetermineTjMaxCelsius(const TjMaxInputs& in) {
     if (!in.hasDts) {
         return in.acpiLimit;
     }
-    if (in.familyModel == 0x106A0 || (in.familyModel > 0x106DF && !in.oldAtom)) {
+    if (in.familyModel == 0x106A0 || (in.familyModel > 0x106DF && !IsOldAtomModel(in.familyModel))) {
         return in.targetTjMax;
     }
     const auto row = std::find_if(std::begin(kTjMaxRows), std::end(kTjMaxRows),

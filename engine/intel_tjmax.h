@@ -15,7 +15,6 @@ struct TjMaxInputs {
     bool extConfigLowTjMax = false; // extConfigMsr bit 30
     bool mobile = false;
     bool extremeEdition = false;
-    bool oldAtom = false;
     float busClock = 0.0f;          // MHz
     int coresPerPackage = 0;
 };
