@@ -59,6 +59,7 @@ TEST(DriverPresenceTest, WithoutTheNodeEveryRequestFailsAndCpuidStillWorks) {
     EXPECT_FALSE(kernel.ReadMsr(0, &regs));
     EXPECT_FALSE(kernel.WriteMsr(0, &regs));
     PciConfigRequest pci;
+    pci.valid = true;
     EXPECT_FALSE(kernel.ReadPciConfig(&pci));
     EXPECT_FALSE(pci.valid);
     EXPECT_FALSE(kernel.WritePciConfig(&pci));
