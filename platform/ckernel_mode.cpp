@@ -34,6 +34,20 @@ constexpr int32_t kBaseClockMaxDeltaPerMs = 1000;
 constexpr float kBaseClockRounding = 0.005f;
 
 constexpr uint32_t kImpsCapacityOnly = sizeof(wire::ImpsCapacity);
+// The MP configuration table starts with a 44-byte header whose u16 at offset 4 is the
+// length of the base table, header included; its reader walks the entries up to that length.
+constexpr uint32_t kMpHeaderSize = 44;
+constexpr size_t kMpBaseLengthOffset = 4;
+
+// Whether the table read into a buffer of `size` bytes lies wholly inside it.
+bool MpTableFits(const uint8_t* table, uint32_t size) {
+    if (size < kMpHeaderSize) {
+        return false;
+    }
+    uint16_t baseLength = 0;
+    memcpy(&baseLength, table + kMpBaseLengthOffset, sizeof(baseLength));
+    return baseLength <= size;
+}
 
 }  // namespace
 
@@ -91,10 +105,13 @@ bool CKernelMode::WriteMsr(uint32_t /*cpuIndex*/, CpuRegisters* regs) {
 }
 
 bool CKernelMode::ReadPciConfig(PciConfigRequest* request) {
-    if (request == nullptr || !IsDevicePresent()) {
+    if (request == nullptr) {
         return false;
     }
     request->valid = false;
+    if (!IsDevicePresent()) {
+        return false;
+    }
     wire::PciRegisterRecord record{request->bus, request->device, request->function, request->offset};
     if (!SendDriverRequest(PELMIX_IOCTL_READ_PCI, &record)) {
         return false;
@@ -255,7 +272,9 @@ uint8_t* CKernelMode::ReadImps() {
         return nullptr;
     }
     memcpy(table, &needed, sizeof(needed));
-    if (!SendDriverRequest(PELMIX_IOCTL_READ_IMPS, table)) {
+    // The buffer goes out without its size: a table that claims more than the driver sized
+    // it for would be read past its end.
+    if (!SendDriverRequest(PELMIX_IOCTL_READ_IMPS, table) || !MpTableFits(table, needed)) {
         delete[] table;
         return nullptr;
     }

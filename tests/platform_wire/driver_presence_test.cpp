@@ -1,6 +1,7 @@
 #include "wire_fixture.h"
 
 #include "diagnostics/pci_device.h"
+#include "platform/cpuid_mutex.h"
 
 namespace ardentis::test {
 namespace {
@@ -59,6 +60,7 @@ TEST(DriverPresenceTest, WithoutTheNodeEveryRequestFailsAndCpuidStillWorks) {
     EXPECT_FALSE(kernel.ReadMsr(0, &regs));
     EXPECT_FALSE(kernel.WriteMsr(0, &regs));
     PciConfigRequest pci;
+    pci.valid = true;
     EXPECT_FALSE(kernel.ReadPciConfig(&pci));
     EXPECT_FALSE(pci.valid);
     EXPECT_FALSE(kernel.WritePciConfig(&pci));
@@ -92,6 +94,18 @@ TEST(DriverPresenceTest, WithoutTheNodeEveryRequestFailsAndCpuidStillWorks) {
     CpuRegisters leaf0;
     EXPECT_TRUE(kernel.Cpuid(0, &leaf0, 0, 0));
     EXPECT_NE(leaf0.eax, 0u);
+}
+
+TEST_F(WireTest, ClientKeepsTheDriverLockObjectOpenForItsLife) {
+    CPUIDMutex probe("ArdentisDriver", false);
+    const int before = probe.ReferenceCount();
+    {
+        CKernelMode another;
+        EXPECT_EQ(probe.ReferenceCount(), before + 1);
+        EXPECT_TRUE(probe.Lock(0)) << "the client never holds it";
+        probe.Unlock();
+    }
+    EXPECT_EQ(probe.ReferenceCount(), before);
 }
 
 TEST_F(WireTest, RegisterAndPciOperationsCheckTheNodeBeforeOpeningIt) {

@@ -79,6 +79,8 @@ TEST_F(WireTest, SmnReadHoldsTheSmuLockWhileWaitingForThePciLock) {
     });
     ASSERT_EQ(child.Receive(), 'L');
 
+    // Opened before the reader starts: opening waits while another thread holds the lock.
+    CPUIDMutex i2c("Access_ATI_I2C", false);
     std::atomic<bool> done{false};
     std::thread reader([&] {
         SmnRequest r;
@@ -86,7 +88,6 @@ TEST_F(WireTest, SmnReadHoldsTheSmuLockWhileWaitingForThePciLock) {
         done = true;
     });
     bool sawSmuLockHeld = false;
-    CPUIDMutex i2c("Access_ATI_I2C", false);
     while (!done) {
         if (i2c.Lock(0)) {
             i2c.Unlock();
