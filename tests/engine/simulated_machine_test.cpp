@@ -86,7 +86,7 @@ protected:
             // Run by the build's simulated-machine tests, a machine without expectations is
             // a mistake; run directly, these tests have nothing to check.
             ASSERT_EQ(std::getenv("ARDENTIS_ENGINE_ON_SIMULATED_MACHINE"), nullptr)
-                << "no expectations for machine " << std::getenv("PELMIX_SIM_MACHINE");
+                << "no expectations for machine " << (std::getenv("PELMIX_SIM_MACHINE") ? std::getenv("PELMIX_SIM_MACHINE") : "(none)");
             GTEST_SKIP() << "not running on one of the simulated Intel machines";
         }
         kernel = std::make_unique<CountingKernelMode>(ardentis::ProcessKernelMode());
