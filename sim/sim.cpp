@@ -128,6 +128,14 @@ std::string MachineName() {
     return CurrentMachine(s).name;
 }
 
+uint64_t AcpiTableAddress(const std::string& signature) {
+    State& s = GetState();
+    std::lock_guard<std::mutex> guard(s.lock);
+    const Machine& m = CurrentMachine(s);
+    auto it = m.acpiTables.find(signature);
+    return it == m.acpiTables.end() ? 0 : it->second.first;
+}
+
 int CpuCount() {
     State& s = GetState();
     std::lock_guard<std::mutex> guard(s.lock);

@@ -25,6 +25,8 @@ std::string MachinesDirectory();
 std::string MachinePath(const std::string& nameOrPath);
 // Name of the current machine, loading the default one when none is loaded.
 std::string MachineName();
+// Physical address of an ACPI table of the current machine; 0 when it has none.
+uint64_t AcpiTableAddress(const std::string& signature);
 
 // ---- Processors ------------------------------------------------------------------------
 
