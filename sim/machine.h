@@ -74,6 +74,15 @@ struct PmTimerDevice {
     std::unique_ptr<LiveRegister> counter;
 };
 
+// A memory-mapped register at a physical address (4 or 8 bytes wide), constant or live. It
+// answers ahead of RAM, so a window such as MCHBAR can be RAM with live registers in it.
+struct MmioCell {
+    uint64_t value = 0;
+    unsigned width = 4;
+    bool writable = true;
+    std::shared_ptr<LiveRegister> live;
+};
+
 struct LocalApicConfig {
     bool present = false;
     uint64_t base = 0xFEE00000ull;
@@ -99,6 +108,7 @@ public:
     std::optional<HpetDevice> hpet;
     std::optional<PmTimerDevice> pmTimer;
     std::map<uint32_t, uint32_t> ports;
+    std::map<uint64_t, MmioCell> mmio;  // by address
 
     // CPUID as processor cpu answers it (APIC-ID fields from the processor's APIC ID).
     CpuidRegs Cpuid(int cpu, uint32_t leaf, uint32_t subleaf) const;
@@ -126,6 +136,9 @@ private:
     std::optional<uint32_t> ReadDeviceDword(int cpu, uint64_t nowNs, uint64_t address);
     bool WriteDeviceDword(int cpu, uint64_t nowNs, uint64_t address, uint32_t value);
     bool IsDevice(int cpu, uint64_t address) const;
+    // The register holding the dword at address and the dword's bit position in it.
+    const MmioCell* CellAt(uint64_t address, unsigned& shift) const;
+    bool AnyCellIn(uint64_t address, uint64_t count) const;
     uint32_t ReadConfig(uint32_t key, uint32_t offset);
     void WriteConfig(uint32_t key, uint32_t offset, uint32_t value);
     bool ReadX2ApicMsr(int cpu, uint64_t nowNs, uint32_t msr, uint64_t& value);

@@ -211,7 +211,7 @@ private:
             {"mp-lint", &Builder::MpLint},     {"pci", &Builder::Pci},
             {"pci-config", &Builder::PciConfig}, {"pci-dword", &Builder::PciDword},
             {"pci-smn", &Builder::PciSmn},     {"smn", &Builder::Smn},
-            {"port", &Builder::Port},
+            {"port", &Builder::Port},          {"mmio", &Builder::Mmio},
         };
         Line body = line;
         std::vector<int> cpus;
@@ -561,6 +561,27 @@ private:
     void Port(const Line& line, const std::vector<int>&) {
         Need(line, 3);
         m_->ports[static_cast<uint32_t>(ParseInteger(line.words[1]))] = static_cast<uint32_t>(ParseInteger(line.words[2]));
+    }
+
+    // mmio ADDRESS VALUE [width=8] [ro]  |  mmio ADDRESS live KIND [key=value ...] [width=8]
+    void Mmio(const Line& line, const std::vector<int>&) {
+        Need(line, 3);
+        uint64_t address = ParseInteger(line.words[1]);
+        if (address % 4 != 0) throw std::runtime_error("mmio registers are dword-aligned");
+        MmioCell cell;
+        size_t keysFrom = 3;
+        if (line.words[2] == "live") {
+            Need(line, 4);
+            keysFrom = 4;
+            cell.live = CreateLiveRegister(line.words[3], LiveParams(ParseKeys(line.words, 4)), 0);
+        } else {
+            cell.value = ParseInteger(line.words[2]);
+        }
+        auto keys = ParseKeys(line.words, keysFrom);
+        cell.width = keys.count("width") ? static_cast<unsigned>(ParseInteger(keys["width"])) : 4;
+        if (cell.width != 4 && cell.width != 8) throw std::runtime_error("mmio width is 4 or 8");
+        if (keys.count("ro")) cell.writable = false;
+        m_->mmio[address] = cell;
     }
 
     void PlaceAcpiTables() {

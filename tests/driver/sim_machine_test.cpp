@@ -200,3 +200,36 @@ TEST_F(CoreTest, LogCaptureKeepsTheLevelMarker) {
 }
 
 }  // namespace
+
+namespace {
+
+using coretest::CoreTest;
+using coretest::LoadMachine;
+
+TEST_F(CoreTest, MmioRegistersAnswerInsideARamWindow) {
+    LoadMachine(
+        "cpus 1\n"
+        "memory 0xFED10000 0x8000\n"
+        "bytes 0xFED15000 11223344\n"
+        "mmio 0xFED15DA0 0x0000000100000002 width=8\n"
+        "mmio 0xFED15DA8 0x55 ro\n"
+        "mmio 0xFED159C0 live counter hz=1e9\n");
+    sim::UseManualClock();
+    auto* window = static_cast<uint8_t*>(pelmix_ioremap_cache(0xFED10000ull, 0x8000));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(pelmix_mmio_read32(window + 0x5000), 0x44332211u);
+    EXPECT_EQ(pelmix_mmio_read32(window + 0x5DA0), 2u);
+    EXPECT_EQ(pelmix_mmio_read32(window + 0x5DA4), 1u);
+    pelmix_mmio_write32(window + 0x5DA8, 7);
+    EXPECT_EQ(pelmix_mmio_read32(window + 0x5DA8), 0x55u);  // read-only
+    pelmix_mmio_write32(window + 0x5DA4, 9);
+    uint64_t qword = 0;
+    ASSERT_EQ(ReadMemorySpace(0xFED15DA0ull, &qword, 8), 0);
+    EXPECT_EQ(qword, 0x0000000900000002ull);
+    u32 before = pelmix_mmio_read32(window + 0x59C0);
+    sim::AdvanceClock(1000);
+    EXPECT_EQ(pelmix_mmio_read32(window + 0x59C0) - before, 1000u);
+    pelmix_iounmap(window);
+}
+
+}  // namespace
