@@ -22,6 +22,7 @@ constexpr int kErrIo = -5;        // -EIO: MSR or port access refused
 constexpr int kErrFault = -14;    // -EFAULT: bad copy or memory range
 constexpr int kAcpiNotFound = 5;  // AE_NOT_FOUND
 constexpr uint32_t kAllOnes = 0xFFFFFFFFu;
+constexpr size_t kLogLinesKept = 100000;
 
 State& Locked(std::unique_lock<std::mutex>& guard) {
     State& s = sim::GetState();
@@ -103,6 +104,8 @@ int pelmix_printf(const char* format, ...) {
     va_end(args);
     std::unique_lock<std::mutex> guard;
     State& s = Locked(guard);
+    // A long-running program logs every second; keep the newest lines only.
+    if (s.log.size() >= kLogLinesKept) s.log.erase(s.log.begin(), s.log.begin() + kLogLinesKept / 2);
     s.log.emplace_back(line);
     return length;
 }
