@@ -15,6 +15,7 @@ constexpr uint64_t kLowMemorySize = 0x100000;
 constexpr uint64_t kBdaEbdaSegment = 0x40E;
 constexpr uint64_t kDefaultAcpiArea = 0x7FF00000;
 constexpr uint64_t kAcpiTableAlignment = 16;
+constexpr uint64_t kAcpiAreaSlack = 0x1000;
 constexpr uint64_t kFSegmentFloatingPointer = 0xF6A80;
 constexpr uint32_t kMsrApicBase = 0x1B;
 constexpr uint64_t kApicBaseBsp = 1ull << 8;
@@ -596,7 +597,8 @@ private:
         if (tables_.empty()) return;
         uint64_t size = 0;
         for (const auto& t : tables_) size += (t.second.size() + kAcpiTableAlignment - 1) / kAcpiTableAlignment * kAcpiTableAlignment;
-        RamRegion& area = m_->AddRam(acpiArea_, size);
+        // Firmware memory goes on past the last table, as it does on real machines.
+        RamRegion& area = m_->AddRam(acpiArea_, size + kAcpiAreaSlack);
         uint64_t at = 0;
         for (const auto& t : tables_) {
             std::copy(t.second.begin(), t.second.end(), area.bytes.begin() + at);

@@ -56,6 +56,17 @@ TEST_F(CoreTest, DiscoveryLogsEachTableAndWhatItFound) {
     EXPECT_EQ(CoreLines(), std::vector<std::string>{"misc 841"});
 }
 
+TEST_F(CoreTest, OemTextWithoutAnEndStopsAtTheTablesEnd) {
+    // A 48-byte "FACP" whose bytes after the length are all 'A': no NUL to end the text,
+    // and more text in the memory after it.
+    std::string raw = "cpus 1\nacpi-raw FACP 46414350 30000000";
+    for (int i = 8; i < 48; i++) raw += " 41";
+    LoadMachine(raw + "\nbytes 0x7FF00030 42424242\n");
+    GetPMTimerPort();
+    EXPECT_TRUE(Logged("scanAcpiTableForStuff: table: " + std::string(38, 'A') + ", lenght 48"));
+    EXPECT_EQ(ulPMTmrPort, 0u);
+}
+
 TEST_F(CoreTest, PortThatDoesNotAnswerIsDropped) {
     struct Case {
         const char* name;

@@ -147,6 +147,12 @@ TEST_F(BaseClockTest, MissingTimersGiveTheFailureCodes) {
     EXPECT_TRUE(Logged("APIC Address = 0x0000000000000000"));
 }
 
+TEST_F(BaseClockTest, ApicPageThatCannotBeMappedIsReportedAsNoApic) {
+    Load("core2-duo");
+    sim::InjectFault(sim::Fault::IoRemap);
+    EXPECT_EQ(GetBaseClockLegacy(1000), BASE_CLOCK_NO_APIC);
+}
+
 TEST_F(BaseClockTest, ApicAddressTakesBits12To47) {
     Load("cpus 1\nmsr 0x1B 0xFFFF123456789D00\n");
     EXPECT_EQ(RetrieveAPICAddress(), 0x0000123456789000ull);
