@@ -36,6 +36,15 @@ int CpuCount();
 void SetCurrentCpu(int cpu);
 int CurrentCpu();
 
+// CPUID and MSRs of a given processor, whichever processor the calling thread is on
+// (the program executes CPUID and RDTSC itself; a preload answers them with these).
+struct CpuidResult {
+    uint32_t eax = 0, ebx = 0, ecx = 0, edx = 0;
+};
+CpuidResult Cpuid(int cpu, uint32_t leaf, uint32_t subleaf);
+// False when the processor has no such MSR.
+bool ReadMsr(int cpu, uint32_t msr, uint64_t& value);
+
 // Processor time in jiffies (USER_HZ = 100) in /proc/stat order.
 struct CpuTimes {
     uint64_t user = 0, nice = 0, system = 0, idle = 0, iowait = 0, irq = 0, softirq = 0, steal = 0;

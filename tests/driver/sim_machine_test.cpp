@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "core_fixture.h"
 #include "driver/pelmix_glue.h"
@@ -230,6 +232,47 @@ TEST_F(CoreTest, MmioRegistersAnswerInsideARamWindow) {
     sim::AdvanceClock(1000);
     EXPECT_EQ(pelmix_mmio_read32(window + 0x59C0) - before, 1000u);
     pelmix_iounmap(window);
+}
+
+}  // namespace
+
+namespace {
+
+using coretest::CoreTest;
+using coretest::LoadMachine;
+
+TEST_F(CoreTest, EachThreadAnswersForItsOwnProcessor) {
+    LoadMachine("intel-desktop");
+    std::vector<uint64_t> apicIds(16, ~0ull);
+    std::vector<std::thread> threads;
+    for (int cpu = 0; cpu < 16; cpu++) {
+        threads.emplace_back([cpu, &apicIds] {
+            sim::SetCurrentCpu(cpu);
+            for (int i = 0; i < 100; i++) {
+                u64 id = 0;
+                if (ReadMsr(0x802, &id) != 0 || (i > 0 && id != apicIds[cpu])) {
+                    apicIds[cpu] = ~0ull;
+                    return;
+                }
+                apicIds[cpu] = id;
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    for (int cpu = 0; cpu < 16; cpu++) EXPECT_EQ(apicIds[cpu], cpu < 8 ? 2u * cpu : 2u * (cpu - 8) + 1) << cpu;
+    EXPECT_EQ(sim::CurrentCpu(), 0);  // the test's own thread kept processor 0
+}
+
+TEST_F(CoreTest, ExplicitProcessorQueriesLeaveTheThreadAlone) {
+    LoadMachine("intel-desktop");
+    EXPECT_EQ(sim::Cpuid(9, 1, 0).ebx >> 24, 3u);
+    uint64_t value = 0;
+    ASSERT_TRUE(sim::ReadMsr(9, 0x1B, value));
+    EXPECT_EQ(value & 0x100, 0u);  // not the bootstrap processor
+    ASSERT_TRUE(sim::ReadMsr(0, 0x1B, value));
+    EXPECT_EQ(value, 0xFEE00D00u);
+    EXPECT_FALSE(sim::ReadMsr(16, 0x1B, value));
+    EXPECT_EQ(sim::CurrentCpu(), 0);
 }
 
 }  // namespace
