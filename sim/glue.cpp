@@ -127,7 +127,7 @@ void* pelmix_ioremap_cache(u64 physical, u32 count) {
     std::unique_lock<std::mutex> guard;
     State& s = Locked(guard);
     sim::Machine& m = sim::CurrentMachine(s);
-    if (sim::Faulted(s, Fault::IoRemap) || count == 0 || !m.IsMapped(sim::CpuOf(m), physical, count)) return nullptr;
+    if (sim::Faulted(s, Fault::IoRemap) || count == 0 || !m.IsMapped(physical, count)) return nullptr;
     sim::Mapping mapping{physical, count, std::make_unique<uint8_t[]>(count)};
     // Plain memory shows its contents; registers are reached through the MMIO accessors.
     if (const uint8_t* ram = m.RamAt(physical, count)) std::memcpy(mapping.host.get(), ram, count);

@@ -115,24 +115,26 @@ bool Machine::AnyCellIn(uint64_t address, uint64_t count) const {
     return false;
 }
 
-bool Machine::IsDevice(int cpu, uint64_t address) const {
-    unsigned shift;
-    if (CellAt(address, shift) || RamAt(address, 4)) return true;
-    if (hpet && address >= hpet->base && address - hpet->base < kHpetBlockSize) return true;
-    if (apic.present && address >= apic.base && address - apic.base < kApicPageSize) return true;
-    (void)cpu;
+const EcamWindow* Machine::EcamWindowAt(uint64_t address) const {
     for (const EcamWindow& w : ecam) {
         uint64_t first = w.base + (static_cast<uint64_t>(w.startBus) << kEcamBusShift);
         uint64_t end = w.base + (static_cast<uint64_t>(w.endBus + 1) << kEcamBusShift);
-        if (address >= first && address < end) return true;
+        if (address >= first && address < end) return &w;
     }
-    return false;
+    return nullptr;
 }
 
-bool Machine::IsMapped(int cpu, uint64_t address, uint64_t count) const {
+bool Machine::IsDevice(uint64_t address) const {
+    unsigned shift;
+    return CellAt(address, shift) || (hpet && address >= hpet->base && address - hpet->base < kHpetBlockSize) ||
+           (apic.present && address >= apic.base && address - apic.base < kApicPageSize) ||
+           EcamWindowAt(address) || RamAt(address, 4);
+}
+
+bool Machine::IsMapped(uint64_t address, uint64_t count) const {
     if (RamAt(address, count) && !AnyCellIn(address, count)) return true;
     for (uint64_t a = address & ~3ull; a < address + count; a += 4)
-        if (!IsDevice(cpu, a)) return false;
+        if (!IsDevice(a)) return false;
     return count != 0;
 }
 
@@ -194,11 +196,8 @@ std::optional<uint32_t> Machine::ReadDeviceDword(int cpu, uint64_t nowNs, uint64
         default: return 0;
         }
     }
-    for (const EcamWindow& w : ecam) {
-        uint64_t first = w.base + (static_cast<uint64_t>(w.startBus) << kEcamBusShift);
-        uint64_t end = w.base + (static_cast<uint64_t>(w.endBus + 1) << kEcamBusShift);
-        if (address < first || address >= end) continue;
-        uint64_t relative = address - w.base;
+    if (const EcamWindow* w = EcamWindowAt(address)) {
+        uint64_t relative = address - w->base;
         return ReadConfig(static_cast<uint32_t>(relative >> kEcamFunctionShift),
                           static_cast<uint32_t>(relative & kConfigOffsetMask));
     }
@@ -242,11 +241,8 @@ bool Machine::WriteDeviceDword(int cpu, uint64_t nowNs, uint64_t address, uint32
         }
         return true;
     }
-    for (const EcamWindow& w : ecam) {
-        uint64_t first = w.base + (static_cast<uint64_t>(w.startBus) << kEcamBusShift);
-        uint64_t end = w.base + (static_cast<uint64_t>(w.endBus + 1) << kEcamBusShift);
-        if (address < first || address >= end) continue;
-        uint64_t relative = address - w.base;
+    if (const EcamWindow* w = EcamWindowAt(address)) {
+        uint64_t relative = address - w->base;
         WriteConfig(static_cast<uint32_t>(relative >> kEcamFunctionShift),
                     static_cast<uint32_t>(relative & kConfigOffsetMask), value);
         return true;
@@ -264,7 +260,7 @@ bool Machine::ReadPhysical(int cpu, uint64_t nowNs, uint64_t address, uint8_t* t
         std::memcpy(to, bytes, count);
         return true;
     }
-    if (!IsMapped(cpu, address, count)) return false;
+    if (!IsMapped(address, count)) return false;
     for (uint64_t a = address & ~3ull; a < address + count; a += 4) {
         uint32_t dword = *ReadDeviceDword(cpu, nowNs, a);
         for (uint64_t i = 0; i < 4; i++)
@@ -279,7 +275,7 @@ bool Machine::WritePhysical(int cpu, uint64_t nowNs, uint64_t address, const uin
         std::memcpy(bytes, from, count);
         return true;
     }
-    if (!IsMapped(cpu, address, count)) return false;
+    if (!IsMapped(address, count)) return false;
     for (uint64_t a = address & ~3ull; a < address + count; a += 4) {
         // Partial dwords merge with what the register holds.
         uint32_t dword = *ReadDeviceDword(cpu, nowNs, a);

@@ -122,7 +122,7 @@ public:
     bool ReadPhysical(int cpu, uint64_t nowNs, uint64_t address, uint8_t* to, uint32_t count);
     bool WritePhysical(int cpu, uint64_t nowNs, uint64_t address, const uint8_t* from, uint32_t count);
     // True when something answers at every byte of the range.
-    bool IsMapped(int cpu, uint64_t address, uint64_t count) const;
+    bool IsMapped(uint64_t address, uint64_t count) const;
 
     bool ReadMsr(int cpu, uint64_t nowNs, uint32_t msr, uint64_t& value);
     bool WriteMsr(int cpu, uint64_t nowNs, uint32_t msr, uint64_t value);
@@ -135,7 +135,9 @@ private:
     // One 32-bit register of a device at an aligned address; nullopt where no device is.
     std::optional<uint32_t> ReadDeviceDword(int cpu, uint64_t nowNs, uint64_t address);
     bool WriteDeviceDword(int cpu, uint64_t nowNs, uint64_t address, uint32_t value);
-    bool IsDevice(int cpu, uint64_t address) const;
+    // True when a register or RAM answers at the dword at address.
+    bool IsDevice(uint64_t address) const;
+    const EcamWindow* EcamWindowAt(uint64_t address) const;
     // The register holding the dword at address and the dword's bit position in it.
     const MmioCell* CellAt(uint64_t address, unsigned& shift) const;
     bool AnyCellIn(uint64_t address, uint64_t count) const;
