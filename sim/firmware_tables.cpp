@@ -6,7 +6,6 @@ namespace sim {
 
 namespace {
 
-constexpr uint32_t kAcpiHeaderSize = 36;
 constexpr uint32_t kAcpiChecksumOffset = 9;
 
 // FADT of revision 4 (244 bytes): PM timer block, its length and the extended address.
