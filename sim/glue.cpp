@@ -1,6 +1,7 @@
 // The kernel services pelmix-core calls, answered by the simulated machine. Each refuses
 // what the kernel would refuse (unmapped physical memory, absent ports and MSRs) with a
 // nonzero result and never crashes the caller.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,7 @@ constexpr int kErrFault = -14;    // -EFAULT: bad copy or memory range
 constexpr int kAcpiNotFound = 5;  // AE_NOT_FOUND
 constexpr uint32_t kAllOnes = 0xFFFFFFFFu;
 constexpr size_t kLogLinesKept = 100000;
+constexpr uint64_t kAcpiHeaderLengthEnd = 8;  // signature and length
 
 State& Locked(std::unique_lock<std::mutex>& guard) {
     State& s = sim::GetState();
@@ -170,8 +172,14 @@ int pelmix_acpi_get_table(const char* signature, u32 instance, const void** tabl
     if (!signature || !table || instance != 0) return kAcpiNotFound;
     auto it = m.acpiTables.find(std::string(signature, strnlen(signature, 4)));
     if (it == m.acpiTables.end()) return kAcpiNotFound;
-    *table = m.RamAt(it->second.first, it->second.second);
-    return *table ? 0 : kAcpiNotFound;
+    // The kernel maps a table as long as its header says; a header claiming more than the
+    // memory behind it cannot be mapped.
+    const uint8_t* header = m.RamAt(it->second.first, kAcpiHeaderLengthEnd);
+    uint32_t claimed = 0;
+    if (header) std::memcpy(&claimed, header + 4, 4);
+    if (!header || !m.RamAt(it->second.first, std::max(claimed, it->second.second))) return kAcpiNotFound;
+    *table = header;
+    return 0;
 }
 
 u32 pelmix_pci_device_exists(u8 bus, u8 devfn) {
