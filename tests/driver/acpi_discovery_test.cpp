@@ -129,6 +129,15 @@ TEST_F(CoreTest, McfgWithoutEntriesIsIgnored) {
     EXPECT_FALSE(Logged("Found 0 PCI segment groups"));
 }
 
+TEST_F(CoreTest, TableClaimingMoreThanItsMemoryIsNotFound) {
+    // An MCFG header claiming 16 MiB, with nothing like that behind it.
+    LoadMachine("cpus 1\nacpi-raw MCFG 4D434647 00000001 01 00 53494D504320 53494D424F415244\n");
+    const void* table = nullptr;
+    EXPECT_NE(pelmix_acpi_get_table("MCFG", 0, &table), 0);
+    GetPMTimerPort();
+    EXPECT_EQ(mcfg.count, 0u);
+}
+
 TEST_F(CoreTest, McfgOf44BytesKeepsTheEarlierEntries) {
     LoadMachine("intel-desktop");
     GetPMTimerPort();
