@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core_fixture.h"
+#include "driver/pelmix_glue.h"
 
 namespace {
 
@@ -108,6 +109,20 @@ TEST_F(PciTest, FailedDwordEndsTheDeviceRead) {
     EXPECT_EQ(buffer[64], 0u);  // zeroed before reading
 }
 
+TEST_F(CoreTest, FirstMcfgEntryHoldingTheBusWinsWhateverItsSegment) {
+    LoadMachine(
+        "cpus 1\n"
+        "acpi MCFG 0xE0000000/0/0-0x7F 0xF0000000/1/0-0xFF\n"
+        "pci 00:00.0 8086:9B43\n"
+        "pci 80:00.0 8086:1234\n");
+    GetPMTimerPort();
+    sim::FailPhysicalRead(0xF0000000ull, 0x10000000ull);  // segment 1's window must stay unused
+    u32 value = 0;
+    ASSERT_EQ(ReadPhysicalPCI(0, 0, 0, 0, &value), PELMIX_SUCCESS);
+    EXPECT_EQ(value, 0x9B438086u);
+    EXPECT_NE(ReadPhysicalPCI(0x80, 0, 0, 0, &value), PELMIX_SUCCESS);  // only segment 1 holds bus 0x80
+}
+
 TEST_F(CoreTest, WithoutMcfgConfigAccessFailsButTheDeviceReadSucceedsEmpty) {
     LoadMachine("core2-duo");
     GetPMTimerPort();
@@ -143,7 +158,11 @@ TEST_F(PciTest, SmnRangeReadsConsecutiveDwords) {
 TEST_F(PciTest, SmnRangeStopsAtTheFirstFailedDword) {
     u32 buffer[3] = {kUntouched, kUntouched, kUntouched};
     sim::FailPhysicalRead(kEcamBase + 0x64, 4, 1);  // the data register fails on its second read
-    EXPECT_NE(AmdReadSmnRange(0, 0, 0, 12, 0x60, 0x64, 0x59800, buffer), PELMIX_SUCCESS);
+    u32 status = AmdReadSmnRange(0, 0, 0, 12, 0x60, 0x64, 0x59800, buffer);
+    u32 dword = 0;
+    u32 readStatus = static_cast<u32>(ReadMemorySpace(kEcamBase + 0x64, &dword, 4));  // still failing
+    EXPECT_NE(status, PELMIX_SUCCESS);
+    EXPECT_EQ(status, readStatus);
     EXPECT_EQ(buffer[0], 0xAAAA0000u);
     EXPECT_EQ(buffer[2], kUntouched);
     EXPECT_TRUE(Logged("Failed to read register 0x00059804"));
