@@ -160,6 +160,22 @@ TEST_F(CoreTest, BusyCountersAndJiffiesFollowTheLoad) {
     EXPECT_NE(sim::ProcStat().find("\ncpu15 "), std::string::npos);
 }
 
+TEST_F(CoreTest, LoadChangesTheRateOfBusyCountersFromNowOn) {
+    LoadMachine("intel-desktop");
+    sim::UseManualClock();
+    sim::SetCurrentCpu(3);
+    u64 mperf0 = 0, mperf1 = 0, mperf2 = 0;
+    sim::AdvanceClock(1000000000);
+    ASSERT_EQ(ReadMsr(0xE7, &mperf0), 0);
+    sim::SetLoad(3, 10);
+    ASSERT_EQ(ReadMsr(0xE7, &mperf1), 0);
+    sim::AdvanceClock(1000000000);
+    ASSERT_EQ(ReadMsr(0xE7, &mperf2), 0);
+    EXPECT_NEAR(double(mperf0), 0.80 * 3.8e9, 1e6);  // the real clock ran briefly before the manual one
+    EXPECT_NEAR(double(mperf1), double(mperf0), 1e3);  // no jump when the load changes
+    EXPECT_NEAR(double(mperf2 - mperf1), 0.10 * 3.8e9, 1e3);
+}
+
 TEST_F(CoreTest, ThermalReadoutStaysWithinTheDescribedRange) {
     LoadMachine("intel-desktop");
     sim::UseManualClock();
