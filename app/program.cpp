@@ -4,8 +4,11 @@
 #include "app/key_loop.h"
 #include "app/refresh_timer.h"
 #include "model/cpu_package.h"
+#include "diagnostics/imps.h"
 #include "model/system.h"
-#include "platform/kernel_instance.h"
+#include "platform/measure_cpu_clock.h"
+#include "platform/optimal_hw_timer.h"
+#include "platform/kernel_access.h"
 
 #include <cstdio>
 #include <iostream>
@@ -72,6 +75,17 @@ int RunArdentis() {
         return 1;
     }
     Say("OK", true);
+
+    OptimalHwTimer hwTimer(system->GetKernel());
+    if (hwTimer.Init()) {
+        std::cout << "OS CPU MHz: " << MeasureCpuClock(&hwTimer, true) << '\n';
+        std::cout.flush();
+    }
+
+    ImpsProcessor firstProcessor{};
+    if (Imps::Instance().GetProcessor(0, &firstProcessor)) {
+        Say("Read Imps success", true);
+    }
 
     UpdateAllPackages();
 

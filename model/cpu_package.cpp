@@ -9,7 +9,7 @@ CpuPackage::CpuPackage(uintptr_t source, std::string name, const CpuIdentificati
       kernel(kernel),
       cpuId(cpuId),
       source(source),
-      threadIndex(legacyTopology) {}
+      threadIndex(kernel, legacyTopology) {}
 
 CpuPackage::~CpuPackage() = default;
 

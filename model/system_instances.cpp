@@ -1,7 +1,7 @@
 // The process-wide systems: the vendor system and the generic one the register dump asks for.
 #include "model/legacy_system.h"
 #include "model/system.h"
-#include "platform/kernel_instance.h"
+#include "platform/kernel_access.h"
 
 namespace {
 
@@ -11,7 +11,7 @@ System* vendorSystem = nullptr;
 
 System* System::Instance() {
     if (vendorSystem == nullptr) {
-        IKernelMode* kernel = KernelInstance();
+        IKernelMode* kernel = ardentis::ProcessKernelMode();
         CpuIdentification id;
         ReadCpuIdentification(kernel, id);
         vendorSystem = new LegacySystem(id, kernel);

@@ -1,0 +1,66 @@
+// An IKernelMode for unit tests: every operation fails (false, 0, null) unless a test sets
+// the matching hook or field.
+#pragma once
+
+#include "platform/kernel_mode.h"
+
+#include <cstdint>
+#include <functional>
+
+class FakeKernelMode : public IKernelMode {
+public:
+    bool driverLoaded = true;
+    bool versionSupported = true;
+    std::function<bool(CpuRegisters*, uint32_t, uint32_t)> cpuid;
+    std::function<bool(CpuRegisters*)> readMsr;
+    std::function<bool(PciConfigRequest*)> readPci;
+    std::function<TimerReading()> pmTimer;
+    std::function<TimerReading()> hpetTimer;
+    std::function<uint8_t*()> imps;
+
+    bool Cpuid(uint32_t, CpuRegisters* regs, uint32_t leaf, uint32_t subleaf) override {
+        if (regs == nullptr || !cpuid) return false;
+        regs->eax = leaf;
+        regs->ecx = subleaf;
+        return cpuid(regs, leaf, subleaf);
+    }
+    bool IsCpuidSupported() override {
+        CpuRegisters r;
+        return Cpuid(0, &r, 0, 0) && r.eax != 0;
+    }
+    bool ReadMsr(uint32_t, CpuRegisters* regs) override { return regs != nullptr && readMsr && readMsr(regs); }
+    bool WriteMsr(uint32_t, CpuRegisters*) override { return false; }
+    bool ReadPciConfig(PciConfigRequest* r) override { return r != nullptr && readPci && readPci(r); }
+    bool WritePciConfig(PciConfigRequest*) override { return false; }
+    bool PciDeviceExists(PciAddress*) override { return false; }
+    bool PciDeviceExistsStrict(PciAddress*) override { return false; }
+    bool ReadPciDeviceRegisters(PCIDevices*) override { return false; }
+    bool ReadAcpiTemperature(uint32_t, AcpiTemperature* out) override {
+        if (out != nullptr) *out = AcpiTemperature{};
+        return false;
+    }
+    TimerReading ReadPmTimer() override { return pmTimer ? pmTimer() : TimerReading{}; }
+    TimerReading ReadHpetTimer() override { return hpetTimer ? hpetTimer() : TimerReading{}; }
+    float GetBaseClock(uint32_t) override { return 0.0f; }
+    bool IsDriverLoaded() override { return driverLoaded; }
+    bool IsDriverVersionSupported() override { return versionSupported; }
+    bool IsEmulated() override { return false; }
+    uint32_t GetDriverVersion() override { return 0; }
+    uint8_t* ReadImps() override { return imps ? imps() : nullptr; }
+    bool IntelInitAltFrequencyCounter() override { return false; }
+    bool IntelSetLimitMaxCpuid(bool) override { return false; }
+    bool IntelReadOcMailbox(uint8_t, uint8_t, uint8_t, uint64_t*) override { return false; }
+    bool IntelReadMchbar(uint32_t, void*, uint32_t) override { return false; }
+    bool AmdReadSmn(SmnRequest* r, uint32_t, uint32_t) override {
+        if (r != nullptr) r->valid = false;
+        return false;
+    }
+    bool AmdReadSmnRange(SmnRequest* r, uint32_t, uint32_t, uint32_t, void*) override {
+        if (r != nullptr) r->valid = false;
+        return false;
+    }
+    uint32_t SendSmuMessage(uint32_t, uint32_t*, uint32_t, uint32_t, uint32_t, uint32_t) override {
+        return 0x21000001;
+    }
+    bool AmdReadPmTable(uint32_t, uint32_t, PmTableBuffer*) override { return false; }
+};
