@@ -12,18 +12,28 @@
 #include "diagnostics/description_text.h"
 #include "diagnostics/pci_device.h"
 
-// Writes content to a fresh file in the temporary directory and returns its path.
-inline std::string WriteDescriptionFile(const std::string& content) {
-    static int serial = 0;
-    std::string path = testing::TempDir() + "pcidevs-" + std::to_string(::getpid()) + "-" +
-                       std::to_string(++serial) + ".txt";
-    std::FILE* file = std::fopen(path.c_str(), "w");
-    if (file != nullptr) {
-        std::fwrite(content.data(), 1, content.size(), file);
-        std::fclose(file);
+// A description file with the given content in the temporary directory, removed with this object.
+class TempDescriptionFile {
+public:
+    explicit TempDescriptionFile(const std::string& content) {
+        static int serial = 0;
+        path_ = testing::TempDir() + "pcidevs-" + std::to_string(::getpid()) + "-" +
+                std::to_string(++serial) + ".txt";
+        std::FILE* file = std::fopen(path_.c_str(), "w");
+        if (file != nullptr) {
+            std::fwrite(content.data(), 1, content.size(), file);
+            std::fclose(file);
+        }
     }
-    return path;
-}
+    ~TempDescriptionFile() { std::remove(path_.c_str()); }
+    TempDescriptionFile(const TempDescriptionFile&) = delete;
+    TempDescriptionFile& operator=(const TempDescriptionFile&) = delete;
+
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
 
 struct DescribedRecord : PCIDevices {
     DescribedRecord(uint32_t vendor, uint32_t device, uint32_t subVendor = 0, uint32_t subDevice = 0,

@@ -19,8 +19,9 @@ const char* const kAmdFile =
 
 class PciDescribeTest : public testing::Test {
 protected:
-    PciDescribeTest() : list(8192, true, &kernel, WriteDescriptionFile(kAmdFile)) {}
+    PciDescribeTest() : list(8192, true, &kernel, file.Path()) {}
 
+    TempDescriptionFile file{kAmdFile};
     FakePciKernel kernel;
     PciDeviceList list;
 };

@@ -110,7 +110,8 @@ TEST(PciIdsConverterTest, LongNamesStillFitALine) {
 // The fixture converted and read back by the program's own loader finds every name.
 TEST(PciIdsConverterTest, RoundTripThroughTheDescriptionLoader) {
     FakePciKernel kernel;
-    PciDeviceList list(8192, true, &kernel, WriteDescriptionFile(Convert(ReadFile(kFixture))));
+    TempDescriptionFile file(Convert(ReadFile(kFixture)));
+    PciDeviceList list(8192, true, &kernel, file.Path());
 
     struct Expected {
         uint32_t vendor, device, subVendor, subDevice;

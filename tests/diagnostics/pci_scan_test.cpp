@@ -122,7 +122,8 @@ TEST(PciScanTest, FailedHeaderReadProbesNoFurtherFunctions) {
 TEST(PciScanTest, BareScanReadsNoImageAndGivesNoNames) {
     FakePciKernel kernel;
     kernel.Add(MakeFunction(0, 0, 0, 0x14501022, kHostBridgeClass, 0, false));
-    PciDeviceList list(32, false, &kernel, WriteDescriptionFile("1022=AMD\n1022:1450=Root Complex\n"));
+    TempDescriptionFile file("1022=AMD\n1022:1450=Root Complex\n");
+    PciDeviceList list(32, false, &kernel, file.Path());
     list.Scan(false);
     PCIDevices* d = list.GetDevice(0);
     ASSERT_NE(nullptr, d);
@@ -139,8 +140,8 @@ TEST(PciScanTest, DescribingScanReadsTheImageAndNamesEachFunction) {
     FakePciFunction usb = MakeFunction(0, 8, 0, 0x149C1022, 0x0C033000, 0x87C01043, false);
     usb.config[0x100] = 0x00010001;  // an extended capability: 4096-byte space
     kernel.Add(usb);
-    PciDeviceList list(32, true, &kernel,
-                       WriteDescriptionFile("1022=AMD\n1022:1450=Root Complex\n1022:149c=USB 3.0\n1043=ASUSTeK\n"));
+    TempDescriptionFile file("1022=AMD\n1022:1450=Root Complex\n1022:149c=USB 3.0\n1043=ASUSTeK\n");
+    PciDeviceList list(32, true, &kernel, file.Path());
     list.Scan(true);
     ASSERT_EQ(2, list.Devices().GetCount());
     EXPECT_EQ(2, kernel.registerImageReads);
