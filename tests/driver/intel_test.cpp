@@ -282,3 +282,19 @@ TEST(IntelTables, SupportedHostBridges)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(IntelTest, AlderLakeMachineServesWindowAndMailbox)
+{
+    Load("intel-alder-lake");
+    std::vector<uint8_t> bytes;
+    ASSERT_EQ(ReadMchbar(0x5F60, 4, &bytes), PELMIX_SUCCESS);
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{0x20, 0, 0, 0}));
+    uint64_t reply = 0;
+    ASSERT_EQ(Mailbox(0x1C, 0, 0, &reply), PELMIX_SUCCESS);
+    EXPECT_EQ(reply, 0x5DCu);
+    EXPECT_EQ(Request(PELMIX_IOCTL_INIT_ALT_FREQ_COUNTER, nullptr), PELMIX_SUCCESS);
+}
+
+}  // namespace
