@@ -18,12 +18,12 @@ u32 pelmix_dispatch(u32 code, void *user_record);
 /* Re-arms the one-shot base-clock failure messages (done at each module load). */
 void ResetBaseClockMessages(void);
 
-/* Largest buffers a request may ask the driver to allocate: MP table and SMN range replies,
- * and SMU power-management tables with their 8-byte header. MCHBAR reads are bounded by the
- * window size. */
+/* Largest buffers a request may ask the driver to allocate. SMN ranges and SMU power-management
+ * tables (with their 8-byte header) are a few KiB; an MP table is at most 64 KiB. MCHBAR reads
+ * are bounded by the window size. */
 #define PELMIX_MAX_IMPS_BYTES 0x100000u
-#define PELMIX_MAX_SMN_RANGE_BYTES 0x100000u
-#define PELMIX_MAX_PM_TABLE_BYTES 0x100000u
+#define PELMIX_MAX_SMN_RANGE_BYTES 0x10000u
+#define PELMIX_MAX_PM_TABLE_BYTES (0x10000u + PELMIX_PM_TABLE_HEADER_BYTES)
 #define PELMIX_PM_TABLE_HEADER_BYTES 8u
 #define PELMIX_PCI_CONFIG_BYTES 4096u
 

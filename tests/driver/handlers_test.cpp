@@ -191,6 +191,10 @@ TEST_F(HandlersTest, SmnReadAndRange)
     EXPECT_EQ(U32At(range, 4), 0x22222222u);
     EXPECT_EQ(U32At(range, 8), 0x33333333u);
     EXPECT_EQ(U32At(range, 12), 0x60u) << "bytes past size untouched";
+
+    auto largest = Record({0, 0, 0, 0x60, 0x64, 0x59800, PELMIX_MAX_SMN_RANGE_BYTES}, PELMIX_MAX_SMN_RANGE_BYTES);
+    ASSERT_EQ(Request(PELMIX_IOCTL_AMD_READ_SMN_RANGE, largest.data()), PELMIX_SUCCESS);
+    EXPECT_EQ(U32At(largest, 12), 0x44444444u);
 }
 
 TEST_F(HandlersTest, UserSizesOutsideTheirLimitsAreRefused)
@@ -202,11 +206,11 @@ TEST_F(HandlersTest, UserSizesOutsideTheirLimitsAreRefused)
     };
     const Case cases[] = {
         {PELMIX_IOCTL_AMD_READ_SMN_RANGE, {0, 0, 0, 0x60, 0x64, 0x59800, 6}, "SMN range not whole dwords"},
-        {PELMIX_IOCTL_AMD_READ_SMN_RANGE, {0, 0, 0, 0x60, 0x64, 0x59800, 0x100004}, "SMN range above 1 MiB"},
+        {PELMIX_IOCTL_AMD_READ_SMN_RANGE, {0, 0, 0, 0x60, 0x64, 0x59800, 0x10004}, "SMN range above 64 KiB"},
         {PELMIX_IOCTL_AMD_READ_SMN_RANGE, {0, 0, 0, 0x60, 0x64, 0x59800, 0xFFFFFFFC}, "SMN range near 4 GiB"},
         {PELMIX_IOCTL_AMD_READ_PM_TABLE, {0, 0, 7}, "PM table request below its header"},
         {PELMIX_IOCTL_AMD_READ_PM_TABLE, {0, 0, 0}, "PM table request of 0 bytes"},
-        {PELMIX_IOCTL_AMD_READ_PM_TABLE, {0, 0, 0x100001}, "PM table above 1 MiB"},
+        {PELMIX_IOCTL_AMD_READ_PM_TABLE, {0, 0, 0x10009}, "PM table above 64 KiB and its header"},
         {PELMIX_IOCTL_READ_IMPS, {0x100001}, "MP table buffer above 1 MiB"},
         {PELMIX_IOCTL_READ_IMPS, {0xFFFFFFFF}, "MP table buffer near 4 GiB"},
         {PELMIX_IOCTL_READ_MCHBAR, {0, 0x20001}, "MCHBAR read above the window"},
