@@ -10,12 +10,14 @@
 #include <sched.h>
 #include <stdatomic.h>
 #include <stdbool.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/sysinfo.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 REAL_CALL(long, sysconf, (int))
+REAL_CALL(int, pthread_create, (pthread_t *, const pthread_attr_t *, void *(*)(void *), void *))
 
 /* The affinity of the calling thread; an unpinned thread may run on every processor. */
 static __thread cpu_set_t threadMask;
@@ -190,6 +192,43 @@ int sched_getcpu(void)
 
     current_mask(&mask);
     return lowest_cpu(&mask);
+}
+
+/* A new thread starts with its creator's affinity, as on Linux. */
+struct ThreadStart {
+    void *(*routine)(void *);
+    void *argument;
+    bool pinned;
+    cpu_set_t mask;
+};
+
+static void *start_thread(void *data)
+{
+    struct ThreadStart start = *(struct ThreadStart *)data;
+
+    free(data);
+    if (start.pinned)
+        apply_mask(&start.mask);
+    return start.routine(start.argument);
+}
+
+int pthread_create(pthread_t *thread, const pthread_attr_t *attributes, void *(*routine)(void *),
+                   void *argument)
+{
+    struct ThreadStart *start = malloc(sizeof(*start));
+    int error;
+
+    if (!start)
+        return EAGAIN;
+    start->routine = routine;
+    start->argument = argument;
+    preload_take_pending_affinity();
+    start->pinned = threadPinned;
+    start->mask = threadMask;
+    error = real_pthread_create()(thread, attributes, start_thread, start);
+    if (error)
+        free(start);
+    return error;
 }
 
 long sysconf(int name)

@@ -2,7 +2,9 @@
 #include "sim_bridge.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "sim/sim.h"
@@ -13,6 +15,29 @@ extern "C" {
 #include "driver/pelmix_glue.h"
 }
 
+namespace {
+
+// Requests run one at a time, so that the lines each one logs are taken out of the simulated
+// machine's log together.
+std::mutex requestLock;
+
+// The driver core's log goes to the file named by PELMIX_SIM_KERNEL_LOG, if any, and is not
+// kept in memory: a long run would otherwise grow without end.
+void FlushKernelLog()
+{
+    static const char *path = std::getenv("PELMIX_SIM_KERNEL_LOG");
+    if (path && *path) {
+        if (FILE *file = std::fopen(path, "a")) {
+            for (const std::string &line : sim::LogLines())
+                std::fprintf(file, "%s\n", line.c_str());
+            std::fclose(file);
+        }
+    }
+    sim::ClearLog();
+}
+
+}  // namespace
+
 extern "C" int bridge_start(char *why, size_t whyBytes)
 {
     std::string error;
@@ -20,7 +45,9 @@ extern "C" int bridge_start(char *why, size_t whyBytes)
         std::snprintf(why, whyBytes, "cannot load the simulated machine: %s", error.c_str());
         return -1;
     }
+    std::lock_guard<std::mutex> guard(requestLock);
     init_blob();
+    FlushKernelLog();
     return 0;
 }
 
@@ -55,5 +82,8 @@ extern "C" size_t bridge_proc_stat(char *text, size_t textBytes)
 
 extern "C" unsigned bridge_request(unsigned code, void *record)
 {
-    return pelmix_dispatch(code, record);
+    std::lock_guard<std::mutex> guard(requestLock);
+    unsigned status = pelmix_dispatch(code, record);
+    FlushKernelLog();
+    return status;
 }

@@ -6,6 +6,8 @@
 //   device <stat ok> <driver version or 0>
 //   cpuid <cpu> <leaf> <eax> <ebx> <ecx> <edx>   for leaves 0, 1 and 0xB on every processor
 //   affinity <cpu> <lowest processor of the thread's affinity after pinning>
+//   thread <lowest processor of a new thread's affinity> <its CPUID leaf 1 EBX>   (created
+//          while the main thread is pinned to the last processor)
 #include <cpuid.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -118,5 +120,10 @@ int main()
     PrintProcStat();
     PrintDevice();
     PrintCpuids(static_cast<int>(online));
+    std::thread([] {
+        unsigned a, b, c, d;
+        __cpuid_count(1, 0, a, b, c, d);
+        std::printf("thread %d 0x%X\n", LowestAffinity(), b);
+    }).join();
     return 0;
 }

@@ -2,7 +2,10 @@
 // way the monitor does, and what it sees must be the simulated machine.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -102,6 +105,11 @@ TEST(Preload, ProgramSeesTheSimulated64ThreadMachine)
     }
     // Different processors answer differently: the APIC IDs of the two sockets.
     EXPECT_NE(facts["cpuid 0 0xB"], facts["cpuid 16 0xB"]);
+    // A thread created by the main thread, pinned to processor 63, starts there too.
+    sim::SetCurrentCpu(63);
+    u32 regs[4] = {};
+    pelmix_cpuid(1, 0, regs);
+    EXPECT_EQ(facts["thread"], "63 " + Hex(regs[1]));
 }
 
 TEST(Preload, DefaultMachineIsTheIntelDesktop)
@@ -111,6 +119,25 @@ TEST(Preload, DefaultMachineIsTheIntelDesktop)
     EXPECT_EQ(facts["device"], "1 0x20301");
     ASSERT_TRUE(sim::LoadMachine("intel-desktop"));
     EXPECT_EQ(facts["cpuid 5 0x1"], ExpectedCpuid(5, 1));
+}
+
+TEST(Preload, KernelLogGoesToTheNamedFile)
+{
+    char path[] = "/tmp/preload-kernel-log-XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    ShellResult run = Shell("PELMIX_SIM_KERNEL_LOG=" + std::string(path) + " " +
+                            Simrun("intel-alder-lake -- '" + std::string(PRELOAD_PROBE) + "' >/dev/null"));
+    EXPECT_EQ(run.exitCode, 0);
+    std::ifstream log(path);
+    std::stringstream text;
+    text << log.rdbuf();
+    unlink(path);
+    EXPECT_NE(text.str().find("pelmix: Found vendor 'GenuineIntel'"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("pelmix: InitializeIntelMchbar - MCHBAR base: 0x00000000FEDC0000"),
+              std::string::npos)
+        << text.str();
 }
 
 TEST(Simrun, ListsTheMachinesWithTheirDescriptions)
