@@ -36,11 +36,10 @@ typedef struct {
     u32 offset, size;
 } MchbarRecord;
 
-/* Reply of the timer requests: the reading, then a u32 the driver leaves 0. */
-typedef struct {
-    TimerValue reading;
-    u32 unused;
-} TimerReply;
+/* Reply of the timer requests: u64 count, u32 frequency in Hz, u32 the driver leaves 0. */
+#define TIMER_REPLY_BYTES 16u
+#define TIMER_REPLY_COUNT 0u
+#define TIMER_REPLY_FREQUENCY 8u
 
 /* A measured count above 999999999 / rate is not a plausible bus clock. */
 #define BASE_CLOCK_COUNT_BUDGET 999999999u
@@ -201,12 +200,16 @@ u32 ioctl_get_base_clock(void *user)
 
 static u32 timerReply(void *user, bool (*read)(TimerValue *))
 {
-    TimerReply reply;
+    TimerValue reading;
+    u8 reply[TIMER_REPLY_BYTES];
 
-    pelmix_memset(&reply, 0, sizeof(reply));
-    if (!read(&reply.reading))
+    pelmix_memset(&reading, 0, sizeof(reading));
+    if (!read(&reading))
         return PELMIX_UNSUCCESSFUL;
-    return copyOut(user, &reply, sizeof(reply));
+    pelmix_memset(reply, 0, sizeof(reply));
+    pelmix_memcpy(reply + TIMER_REPLY_COUNT, &reading.count, sizeof(reading.count));
+    pelmix_memcpy(reply + TIMER_REPLY_FREQUENCY, &reading.frequency, sizeof(reading.frequency));
+    return copyOut(user, reply, sizeof(reply));
 }
 
 u32 ioctl_read_pm_timer(void *user)

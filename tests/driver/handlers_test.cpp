@@ -197,6 +197,39 @@ TEST_F(HandlersTest, SmnReadAndRange)
     EXPECT_EQ(U32At(largest, 12), 0x44444444u);
 }
 
+TEST_F(HandlersTest, RepliesStayWithinTheirRecords)
+{
+    struct Case {
+        uint32_t code;
+        std::vector<uint32_t> record;
+        size_t replyBytes;
+    };
+    const Case cases[] = {
+        {PELMIX_IOCTL_READ_MSR, {0x1B, 0}, 8},
+        {PELMIX_IOCTL_READ_PCI, {0, 0x1f, 0, 0}, 4},
+        {PELMIX_IOCTL_PCI_EXISTS, {0, 0x1f, 0, 0}, 4},
+        {PELMIX_IOCTL_DRIVER_VERSION, {}, 4},
+        {PELMIX_IOCTL_BASE_CLOCK, {200}, 4},
+        {PELMIX_IOCTL_READ_PM_TIMER, {}, 16},
+        {PELMIX_IOCTL_READ_HPET, {}, 16},
+        {PELMIX_IOCTL_READ_IMPS, {0}, 4},
+        {PELMIX_IOCTL_PCI_DEVICE_REGISTERS, {0, 0x1f, 0}, 4096},
+        {PELMIX_IOCTL_AMD_READ_SMN, {0, 0, 0, 0x60, 0x64, 0x59800, 0}, 4},
+        {PELMIX_IOCTL_AMD_READ_SMN_RANGE, {0, 0, 0, 0x60, 0x64, 0x59800, 8}, 28},
+    };
+    Load(Machine());
+    for (const Case& c : cases) {
+        std::vector<uint8_t> record(8192, 0xCC);
+        if (!c.record.empty())
+            std::memcpy(record.data(), c.record.data(), c.record.size() * 4);
+        Request(c.code, record.data());
+        size_t last = record.size();
+        while (last > 0 && record[last - 1] == 0xCC)
+            last--;
+        EXPECT_LE(last, std::max(c.replyBytes, c.record.size() * 4)) << std::hex << c.code;
+    }
+}
+
 TEST_F(HandlersTest, UserSizesOutsideTheirLimitsAreRefused)
 {
     struct Case {

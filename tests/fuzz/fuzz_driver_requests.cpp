@@ -7,7 +7,9 @@
 //
 // Input: byte 0 picks the request (a known code, or for 0xF0 and above the raw code in the
 // next four bytes), byte 1 the simulated processor; the rest is the record.
+#include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -68,6 +70,38 @@ const char kMachine[] =
 
 const uint8_t* userBegin = nullptr;
 size_t userSize = 0;
+// The most bytes the request's reply may cover, from the record as sent.
+size_t replyLimit = 0;
+
+uint32_t RecordU32(const uint8_t* record, size_t size, size_t offset)
+{
+    uint32_t value = 0;
+    if (offset + 4 <= size)
+        std::memcpy(&value, record + offset, 4);
+    return value;
+}
+
+// Reply sizes of the request records: fixed, or taken from the record itself.
+size_t ReplyLimit(uint32_t code, const uint8_t* record, size_t size)
+{
+    switch (code) {
+    case PELMIX_IOCTL_READ_MSR: return 8;
+    case PELMIX_IOCTL_READ_PCI: return 4;
+    case PELMIX_IOCTL_PCI_EXISTS: return 4;
+    case PELMIX_IOCTL_DRIVER_VERSION: return 4;
+    case PELMIX_IOCTL_BASE_CLOCK: return 4;
+    case PELMIX_IOCTL_READ_PM_TIMER: return 16;
+    case PELMIX_IOCTL_READ_HPET: return 16;
+    case PELMIX_IOCTL_OC_MAILBOX: return 8;
+    case PELMIX_IOCTL_READ_IMPS: return std::max<size_t>(4, RecordU32(record, size, 0));
+    case PELMIX_IOCTL_PCI_DEVICE_REGISTERS: return 4096;
+    case PELMIX_IOCTL_AMD_READ_SMN: return 4;
+    case PELMIX_IOCTL_AMD_READ_SMN_RANGE: return RecordU32(record, size, 24);
+    case PELMIX_IOCTL_AMD_READ_PM_TABLE: return std::max<size_t>(8, RecordU32(record, size, 8));
+    case PELMIX_IOCTL_READ_MCHBAR: return RecordU32(record, size, 4);
+    default: return 0;
+    }
+}
 
 bool InUserMemory(const void* address, uint32_t count)
 {
@@ -90,7 +124,15 @@ extern "C" int __wrap_pelmix_copy_from_user(void* to, const void* from_user, u32
 
 extern "C" int __wrap_pelmix_copy_to_user(void* to_user, const void* from, u32 count)
 {
-    return InUserMemory(to_user, count) ? __real_pelmix_copy_to_user(to_user, from, count) : kEfault;
+    if (!InUserMemory(to_user, count))
+        return kEfault;
+    // A reply larger than its request allows would overwrite the caller's memory.
+    const size_t end = static_cast<size_t>(static_cast<const uint8_t*>(to_user) - userBegin) + count;
+    if (end > replyLimit) {
+        std::fprintf(stderr, "reply of %zu bytes exceeds the %zu the request allows\n", end, replyLimit);
+        std::abort();
+    }
+    return __real_pelmix_copy_to_user(to_user, from, count);
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -129,6 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::memcpy(record.get(), data + at, recordSize);
     userBegin = record.get();
     userSize = recordSize;
+    replyLimit = ReplyLimit(code, record.get(), recordSize);
 
     pelmix_dispatch(code, record.get());
 
