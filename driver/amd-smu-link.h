@@ -1,33 +1,28 @@
 /* Where the driver core meets the AMD SMU mailbox library (smu/). The library is not built
  * into the core yet: until it lands, load and unload have nothing to set up and the
  * power-management table service answers "not supported". When it lands, these three
- * wrappers call InitializeAmdSmuMailboxes, CleanupAmdSmuMailboxes and AmdReadPmTable. */
+ * functions (amd-smu-link.c) call InitializeAmdSmuMailboxes, CleanupAmdSmuMailboxes and
+ * AmdReadPmTable. */
 #ifndef PELMIX_AMD_SMU_LINK_H
 #define PELMIX_AMD_SMU_LINK_H
 
 #include "pelmix_types.h"
-#include "pelmix_status.h"
 
-static inline void LinkInitializeAmdSmuMailboxes(void)
-{
-}
+#ifdef __cplusplus
+extern "C" {
+#endif
 
-static inline void LinkCleanupAmdSmuMailboxes(void)
-{
-}
+void LinkInitializeAmdSmuMailboxes(void);
+void LinkCleanupAmdSmuMailboxes(void);
 
 /* Fills table (tableBytes long) with SMU power-management table tableIndex of the SMU on
- * pciBus; *tableSize and *tableVersion describe the table. */
-static inline u32 LinkAmdReadPmTable(u32 pciBus, u32 tableIndex, void *table, u32 tableBytes,
-                                     u32 *tableSize, u32 *tableVersion)
-{
-    (void)pciBus;
-    (void)tableIndex;
-    (void)table;
-    (void)tableBytes;
-    (void)tableSize;
-    (void)tableVersion;
-    return PELMIX_NOT_SUPPORTED;
+ * pciBus; *tableSize and *tableVersion describe the table. 0xC0000023 when tableBytes is too
+ * small (size and version still filled in). */
+u32 LinkAmdReadPmTable(u32 pciBus, u32 tableIndex, void *table, u32 tableBytes, u32 *tableSize,
+                       u32 *tableVersion);
+
+#ifdef __cplusplus
 }
+#endif
 
 #endif
