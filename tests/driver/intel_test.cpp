@@ -138,6 +138,15 @@ TEST_F(IntelTest, DisabledWindowAtFedIsEnabledAtLoad)
     EXPECT_EQ(ReadMchbar(0x5F60, 4), PELMIX_SUCCESS);
 }
 
+TEST_F(IntelTest, ReadWhoseEndWrapsPast4GiBIsOutOfRange)
+{
+    Load(IntelMachine().Text());
+    uint8_t guard[8] = {0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A};
+    EXPECT_EQ(IntelReadMchbar(4, guard, 0xFFFFFFFC), PELMIX_OUT_OF_RANGE);
+    EXPECT_EQ(IntelReadMchbar(0x1FFFF, guard, 0xFFFFFFFF), PELMIX_OUT_OF_RANGE);
+    EXPECT_EQ(guard[0], 0x5A);
+}
+
 TEST_F(IntelTest, UnloadUnmapsTheWindow)
 {
     Load(IntelMachine().Text());
