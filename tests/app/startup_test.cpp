@@ -32,12 +32,11 @@ ProgramRun RunProgram(const std::string& command) {
 }
 
 TEST(Startup, WithoutDriverReportsFailedAndExitsWithOne) {
-    const char* build = std::getenv("ARDENTIS_BUILD_DIR");
-    ASSERT_NE(build, nullptr);
+    const std::string build = ARDENTIS_BUILD_DIR;
     if (access("/dev/pelmix_drv", F_OK) == 0) {
         GTEST_SKIP() << "a pelmix driver is loaded on this machine";
     }
-    const ProgramRun run = RunProgram(std::string(build) + "/ardentis </dev/null");
+    const ProgramRun run = RunProgram(build + "/ardentis </dev/null");
     EXPECT_EQ(run.output, "Welcome to Ardentis v1.19.4 for Linux!\nInitializing... Failed\n");
     EXPECT_EQ(run.status, 1);
 }
