@@ -1,6 +1,6 @@
 // Base of the fixed sets of named constants (sensor categories, device kinds). Every constant
 // registers itself by value when it is built; a second constant with the same value is a
-// programming error that throws kDuplicateValue. Each set has its own registry.
+// programming error that throws kDuplicateNamedConstant. Each set has its own registry.
 #pragma once
 
 #include <map>
