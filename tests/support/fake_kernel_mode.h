@@ -11,6 +11,7 @@ class FakeKernelMode : public IKernelMode {
 public:
     bool driverLoaded = true;
     bool versionSupported = true;
+    float baseClockMHz = 0.0f;  // what GetBaseClock answers
     std::function<bool(CpuRegisters*, uint32_t, uint32_t)> cpuid;
     std::function<bool(CpuRegisters*)> readMsr;
     std::function<bool(PciConfigRequest*)> readPci;
@@ -41,7 +42,7 @@ public:
     }
     TimerReading ReadPmTimer() override { return pmTimer ? pmTimer() : TimerReading{}; }
     TimerReading ReadHpetTimer() override { return hpetTimer ? hpetTimer() : TimerReading{}; }
-    float GetBaseClock(uint32_t) override { return 0.0f; }
+    float GetBaseClock(uint32_t) override { return baseClockMHz; }
     bool IsDriverLoaded() override { return driverLoaded; }
     bool IsDriverVersionSupported() override { return versionSupported; }
     bool IsEmulated() override { return false; }
