@@ -5,6 +5,7 @@
 
 #ifdef __KERNEL__
 #include <linux/types.h>
+typedef size_t pelmix_size_t;
 #else
 typedef __UINT8_TYPE__ u8;
 typedef __UINT16_TYPE__ u16;

@@ -45,6 +45,7 @@ public:
 
     const std::vector<std::shared_ptr<Block<Thread>>>& GetCores() const { return cores; }
     const CpuIdentification* GetCpuIdentification() const { return cpuId; }
+    const std::shared_ptr<SystemBusProvider>& GetBusProvider() const { return busProvider; }
     uintptr_t GetSource() const { return source; }
     bool IsInitialized() const { return initialized; }
 

@@ -3,6 +3,7 @@
 #include "model/cpu_hardware_provider.h"
 #include "model/format_string.h"
 #include "model/sensor_arithmetic.h"
+#include "model/sensor_kinds.h"
 #include "platform/optimal_hw_timer.h"
 
 namespace {
@@ -15,15 +16,15 @@ struct EnergyRegister {
 };
 
 constexpr EnergyRegister kEnergyRegisters[] = {
-    {MSR_PKG_ENERGY_STATUS, "Package Power", PowerPlane::Package, MSR_RAPL_POWER_UNIT},
-    {MSR_PP0_ENERGY_STATUS, "IA Cores", PowerPlane::Cores, MSR_RAPL_POWER_UNIT},
-    {MSR_PP1_ENERGY_STATUS, "iGPU", PowerPlane::Graphics, MSR_RAPL_POWER_UNIT},
-    {MSR_DRAM_ENERGY_STATUS, "DRAM", PowerPlane::Memory, MSR_RAPL_POWER_UNIT},
-    {MSR_AMD_PKG_ENERGY_STATUS, "Package Power", PowerPlane::Package, MSR_AMD_RAPL_POWER_UNIT},
-    {MSR_AMD_CORE_ENERGY_STATUS, "Core #%d Power", PowerPlane::Cores, MSR_AMD_RAPL_POWER_UNIT},
+    {MSR_PKG_ENERGY_STATUS, "Package Power", SensorKind::PowerPackage, MSR_RAPL_POWER_UNIT},
+    {MSR_PP0_ENERGY_STATUS, "IA Cores", SensorKind::PowerCores, MSR_RAPL_POWER_UNIT},
+    {MSR_PP1_ENERGY_STATUS, "iGPU", SensorKind::PowerGraphics, MSR_RAPL_POWER_UNIT},
+    {MSR_DRAM_ENERGY_STATUS, "DRAM", SensorKind::PowerDram, MSR_RAPL_POWER_UNIT},
+    {MSR_AMD_PKG_ENERGY_STATUS, "Package Power", SensorKind::PowerPackage, MSR_AMD_RAPL_POWER_UNIT},
+    {MSR_AMD_CORE_ENERGY_STATUS, "Core #%d Power", SensorKind::PowerCores, MSR_AMD_RAPL_POWER_UNIT},
 };
 
-constexpr EnergyRegister kOtherRegister = {0, "Power #", PowerPlane::Other, 0};
+constexpr EnergyRegister kOtherRegister = {0, "Power #", SensorKind::PowerOther, 0};
 
 const EnergyRegister& Describe(uint32_t msr) {
     for (const auto& known : kEnergyRegisters) {

@@ -23,15 +23,6 @@ inline constexpr uint32_t MSR_AMD_RAPL_POWER_UNIT = 0xC0010299;
 inline constexpr uint32_t MSR_AMD_CORE_ENERGY_STATUS = 0xC001029A;
 inline constexpr uint32_t MSR_AMD_PKG_ENERGY_STATUS = 0xC001029B;
 
-// Power planes (sensor kinds) of the energy registers.
-namespace PowerPlane {
-inline constexpr int Package = 0;
-inline constexpr int Cores = 1;
-inline constexpr int Graphics = 2;
-inline constexpr int Memory = 4;
-inline constexpr int Other = 5;
-}  // namespace PowerPlane
-
 class EnergyStatusSensorPower : public SensorPower {
 public:
     // Takes the energy unit from the unit register.

@@ -12,5 +12,11 @@ inline constexpr int FrequencyBus = 0;            // bus clock
 inline constexpr int FrequencyCore = 1;           // core clock
 inline constexpr int FrequencyCoreEffective = 2;  // effective (average active) core clock
 inline constexpr int RatioCore = 0;               // core multiplier
+// Power planes of the energy-status sensors.
+inline constexpr int PowerPackage = 0;
+inline constexpr int PowerCores = 1;
+inline constexpr int PowerGraphics = 2;
+inline constexpr int PowerDram = 4;
+inline constexpr int PowerOther = 5;  // any other energy register
 
 }  // namespace SensorKind

@@ -30,8 +30,12 @@ void ReportPthreadError(int rc, const char* what) {
 
 }  // namespace
 
+__attribute__((weak)) const char* CPUIDMutexNamePrefix() {
+    return "";
+}
+
 CPUIDMutex::CPUIDMutex(const std::string& name, bool /*unused*/) {
-    snprintf(name_, sizeof(name_), "/%s", name.c_str());
+    snprintf(name_, sizeof(name_), "/%s%s", CPUIDMutexNamePrefix(), name.c_str());
     Open();
 }
 

@@ -8,6 +8,11 @@
 
 #include <pthread.h>
 
+// Put in front of every lock name to form the shared-memory object name. Empty in the
+// program; a test binary that must keep its locks apart from every other process on the
+// machine defines its own (that strong definition replaces this weak one).
+const char* CPUIDMutexNamePrefix();
+
 class CPUIDMutex {
 public:
     // Opens (or, when it does not exist yet, creates and initialises) "/" + name and counts
@@ -29,7 +34,7 @@ public:
     bool CreatedObject() const { return created_; }
     // Number of open CPUIDMutex objects of this name in all processes; -1 without a mutex.
     int ReferenceCount() const;
-    // "/" + name.
+    // "/" + prefix + name.
     const char* ObjectName() const { return name_; }
 
     CPUIDMutex(const CPUIDMutex&) = delete;

@@ -5,8 +5,7 @@ class IKernelMode;
 
 namespace ardentis {
 
-// The driver client singleton as IKernelMode*; null in a build without the driver client,
-// which every reader treats like a failed request.
+// The driver client singleton (CKernelMode) as IKernelMode*.
 IKernelMode* ProcessKernelMode();
 
 }  // namespace ardentis

@@ -10,13 +10,13 @@
 
 namespace {
 
-struct Run {
+struct ProgramRun {
     std::string output;
     int status = -1;
 };
 
-Run RunProgram(const std::string& command) {
-    Run run;
+ProgramRun RunProgram(const std::string& command) {
+    ProgramRun run;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {
         return run;
@@ -32,12 +32,11 @@ Run RunProgram(const std::string& command) {
 }
 
 TEST(Startup, WithoutDriverReportsFailedAndExitsWithOne) {
-    const char* build = std::getenv("ARDENTIS_BUILD_DIR");
-    ASSERT_NE(build, nullptr);
+    const std::string build = ARDENTIS_BUILD_DIR;
     if (access("/dev/pelmix_drv", F_OK) == 0) {
         GTEST_SKIP() << "a pelmix driver is loaded on this machine";
     }
-    const Run run = RunProgram(std::string(build) + "/ardentis </dev/null");
+    const ProgramRun run = RunProgram(build + "/ardentis </dev/null");
     EXPECT_EQ(run.output, "Welcome to Ardentis v1.19.4 for Linux!\nInitializing... Failed\n");
     EXPECT_EQ(run.status, 1);
 }

@@ -17,22 +17,23 @@ namespace {
 using ardentis::test::ChildChannel;
 using ardentis::test::ForkedChild;
 
-// Lock names unique to this test process, so parallel test runs never share an object.
-std::string UniqueName(const char* what) {
-    return std::string("ArdentisTest_") + what + "_" + std::to_string(getpid());
+// This binary's lock names carry its own prefix (isolated_lock_names.cpp), so parallel test
+// runs never share an object.
+std::string ObjectName(const std::string& name) {
+    return std::string("/") + CPUIDMutexNamePrefix() + name;
 }
 
 bool SharedObjectExists(const std::string& name) {
-    return access(("/dev/shm/" + name).c_str(), F_OK) == 0;
+    return access(("/dev/shm" + ObjectName(name)).c_str(), F_OK) == 0;
 }
 
 TEST(CPUIDMutexTest, TwoProcessesShareOneCountedObjectThatTheLastCloserRemoves) {
-    const std::string name = UniqueName("refcount");
+    const std::string name = "ArdentisTest_refcount";
     auto mine = std::make_unique<CPUIDMutex>(name, false);
     ASSERT_TRUE(mine->IsOpen());
     EXPECT_TRUE(mine->CreatedObject());
     EXPECT_EQ(mine->ReferenceCount(), 1);
-    EXPECT_EQ(std::string(mine->ObjectName()), "/" + name);
+    EXPECT_EQ(std::string(mine->ObjectName()), ObjectName(name));
 
     ForkedChild child([&](const ChildChannel& parent) {
         CPUIDMutex theirs(name, false);
@@ -54,7 +55,7 @@ TEST(CPUIDMutexTest, TwoProcessesShareOneCountedObjectThatTheLastCloserRemoves) 
 }
 
 TEST(CPUIDMutexTest, LockOfAHolderKilledWhileHoldingItIsRecovered) {
-    const std::string name = UniqueName("ownerdead");
+    const std::string name = "ArdentisTest_ownerdead";
     {
         CPUIDMutex mine(name, false);
         ForkedChild child([&](const ChildChannel& parent) {
@@ -76,11 +77,11 @@ TEST(CPUIDMutexTest, LockOfAHolderKilledWhileHoldingItIsRecovered) {
         EXPECT_EQ(mine.ReferenceCount(), 2);
     }
     EXPECT_TRUE(SharedObjectExists(name));
-    shm_unlink(("/" + name).c_str());
+    shm_unlink(ObjectName(name).c_str());
 }
 
 TEST(CPUIDMutexTest, TimedLockAgainstAHolderFailsAfterTheTimeOut) {
-    const std::string name = UniqueName("timeout");
+    const std::string name = "ArdentisTest_timeout";
     CPUIDMutex mine(name, false);
     ForkedChild child([&](const ChildChannel& parent) {
         CPUIDMutex theirs(name, false);
@@ -106,7 +107,7 @@ TEST(CPUIDMutexTest, TimedLockAgainstAHolderFailsAfterTheTimeOut) {
 }
 
 TEST(CPUIDMutexTest, ProcessesOpeningANewNameTogetherCreateItOnce) {
-    const std::string name = UniqueName("race");
+    const std::string name = "ArdentisTest_race";
     constexpr int kProcesses = 6;
     std::vector<std::unique_ptr<ForkedChild>> children;
     for (int i = 0; i < kProcesses; ++i) {
@@ -141,7 +142,7 @@ TEST(CPUIDMutexTest, ProcessesOpeningANewNameTogetherCreateItOnce) {
 
 TEST(CPUIDMutexTest, ObjectWithoutSharedMemoryNeverLocks) {
     // A slash inside the name is refused by shm_open.
-    CPUIDMutex broken("Ardentis/Test/" + std::to_string(getpid()), false);
+    CPUIDMutex broken("Ardentis/Test", false);
     EXPECT_FALSE(broken.IsOpen());
     EXPECT_EQ(broken.ReferenceCount(), -1);
     EXPECT_FALSE(broken.Lock(-1));

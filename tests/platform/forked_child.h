@@ -53,12 +53,17 @@ public:
         in_ = fromChild[0];
     }
 
+    // A child still running (a test stopped early) first sees its parent's pipe close, which
+    // ends its Receive and lets it close its locks; one that does not end soon is killed.
     ~ForkedChild() {
+        if (out_ >= 0) close(out_);
         if (pid_ > 0 && !waited_) {
+            for (int i = 0; i < 200 && waitpid(pid_, nullptr, WNOHANG) == 0; ++i) {
+                usleep(10000);
+            }
             kill(pid_, SIGKILL);
             Wait();
         }
-        if (out_ >= 0) close(out_);
         if (in_ >= 0) close(in_);
     }
 

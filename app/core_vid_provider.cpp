@@ -1,0 +1,34 @@
+#include "app/core_vid_provider.h"
+
+#include "model/aggregate.h"
+#include "model/cpu_package.h"
+#include "model/sensor_kinds.h"
+#include "model/sensor_types.h"
+
+GenericCoreVidProvider::GenericCoreVidProvider(const std::vector<std::shared_ptr<CpuPackage>>& packages) {
+    int packageIndex = 0;
+    for (const auto& package : packages) {
+        for (const auto& field : package->GetInfoFields(InfoFieldType::Voltage)) {
+            auto sensor = std::dynamic_pointer_cast<TypedSensor>(field);
+            if (sensor && sensor->GetKind() == SensorKind::VoltageCore) {
+                vids_[packageIndex].push_back(sensor);
+            }
+        }
+        ++packageIndex;
+    }
+}
+
+int64_t GenericCoreVidProvider::GetVid(int packageIndex, int coreIndex) {
+    const auto entry = vids_.find(packageIndex);
+    if (entry == vids_.end() || entry->second.empty()) {
+        return 0;
+    }
+    const auto& list = entry->second;
+    if (coreIndex < 0) {
+        return ardentis::MaximumOf(list, [](const auto& sensor) { return sensor->GetValue(); });
+    }
+    if (static_cast<size_t>(coreIndex) < list.size()) {
+        return list[static_cast<size_t>(coreIndex)]->GetValue();
+    }
+    return 0;
+}

@@ -1,0 +1,92 @@
+#include "app/ncurses_cpu_information_element.h"
+
+#include "app/display_text.h"
+#include "app/multilingual_gui.h"
+#include "app/ncurses_text.h"
+#include "model/cpu_package.h"
+#include "model/property.h"
+#include "model/property_ids.h"
+
+namespace {
+
+constexpr int kValueColumn = 13;
+constexpr int kHalfValueOffset = 12;
+
+int64_t ValueOf(const std::shared_ptr<Property>& property) {
+    auto value = std::dynamic_pointer_cast<ValueProperty>(property);
+    return value ? value->GetValue() : 0;
+}
+
+}  // namespace
+
+NcursesCpuInformationElement::NcursesCpuInformationElement(WINDOW* window,
+                                                           const std::vector<std::shared_ptr<CpuPackage>>& packages)
+    : NcursesElement(window),
+      packages_(packages),
+      frequencyProvider_(&packages_),
+      vidProvider_(packages_),
+      gui_(MultilingualGui::Instance()) {}
+
+int NcursesCpuInformationElement::Layout(int row) {
+    startRow = row;
+    height = kHeight;
+    DrawFrame();
+    return height;
+}
+
+void NcursesCpuInformationElement::Draw() {
+    std::lock_guard<std::recursive_mutex> hold(mutex);
+    using namespace ncurses_text;
+    const int top = Top();
+    const int half = getmaxx(window) / 2;
+    DrawFrame();
+    mvwprintw(window, top, 1, "%s", gui_->GetText(kTextProcessorInformation));
+
+    CpuPackage* package = packages_.empty() ? nullptr : packages_[static_cast<size_t>(packageIndex_)].get();
+    auto P = [package](int id) -> std::shared_ptr<Property> {
+        return package != nullptr ? package->GetProperty(id) : nullptr;
+    };
+
+    if (Label(window, top + 1, 1, gui_->GetText(kTextModel)) && P(PropertyId::ProcessorModel)) {
+        if (P(PropertyId::CodeName)) {
+            Append(window, display_text::NameWithCodeName(*P(PropertyId::ProcessorModel), *P(PropertyId::CodeName)));
+        } else {
+            Append(window, display_text::PropertyText(*P(PropertyId::ProcessorModel)));
+        }
+    }
+    if (Label(window, top + 2, 1, gui_->GetText(kTextPlatform)) && P(PropertyId::Platform)) {
+        Append(window, display_text::PropertyText(*P(PropertyId::Platform)));
+    }
+    Label(window, top + 3, 1, gui_->GetText(kTextFrequency));
+    Label(window, top + 4, 1, gui_->GetText(kTextVid));
+    Label(window, top + 4, half, gui_->GetText(kTextEffectiveClock));
+    if (Label(window, top + 5, 1, gui_->GetText(kTextRevision)) && P(PropertyId::Revision)) {
+        Append(window, display_text::PropertyText(*P(PropertyId::Revision)));
+    }
+    if (Label(window, top + 5, half, gui_->GetText(kTextLithography)) && P(PropertyId::ProcessNode)) {
+        Append(window, display_text::ProcessNode(ValueOf(P(PropertyId::ProcessNode))));
+    }
+    if (Label(window, top + 6, 1, gui_->GetText(kTextCpuid)) && P(PropertyId::Cpuid)) {
+        Append(window, display_text::PropertyText(*P(PropertyId::Cpuid)));
+    }
+    if (Label(window, top + 6, half, gui_->GetText(kTextTdp)) && P(PropertyId::ThermalDesignPower)) {
+        Append(window, display_text::PowerWatts(ValueOf(P(PropertyId::ThermalDesignPower))));
+    }
+    Refresh();
+}
+
+void NcursesCpuInformationElement::Refresh() {
+    std::lock_guard<std::recursive_mutex> hold(mutex);
+    using namespace ncurses_text;
+    const int top = Top();
+    const int half = getmaxx(window) / 2;
+    if (vidProvider_.HasData()) {
+        At(window, top + 4, kValueColumn, display_text::Voltage(vidProvider_.GetVid(packageIndex_, coreIndex_)));
+    }
+    if (frequencyProvider_.HasEffectiveClock()) {
+        Padded(window, top + 4, half + kHalfValueOffset, 11,
+               display_text::Frequency(frequencyProvider_.GetEffectiveFrequency(packageIndex_, coreIndex_)));
+    }
+    const FrequencyInfo info = frequencyProvider_.GetFrequencyInfo(packageIndex_, coreIndex_);
+    Padded(window, top + 3, kValueColumn, 27, display_text::FrequencyDetail(info.frequency, info.bus, info.ratio));
+}

@@ -1,0 +1,89 @@
+#include "app/ncurses_package_lines.h"
+
+#include "app/display_text.h"
+#include "app/multilingual_gui.h"
+#include "app/ncurses_colors.h"
+#include "app/ncurses_text.h"
+#include "model/sensor_types.h"
+
+namespace {
+
+constexpr int kValueColumn = 13;
+constexpr int kCellWidth = 6;
+constexpr int kPowerWidth = 7;
+constexpr int kLoadWidth = 4;
+
+}  // namespace
+
+NcursesTempLoadElement::NcursesTempLoadElement(WINDOW* window, std::shared_ptr<ITempLoadProvider> provider)
+    : NcursesElement(window),
+      provider(std::move(provider)),
+      criticalPair(NcursesColors::Instance()->GetPair(COLOR_RED)),
+      warningPair(NcursesColors::Instance()->GetPair(COLOR_YELLOW)) {}
+
+int NcursesTempLoadElement::Layout(int row) {
+    startRow = row;
+    height = 1;
+    return height;
+}
+
+void NcursesTempLoadElement::Draw() {
+    std::lock_guard<std::recursive_mutex> hold(mutex);
+    if (SensorTemperature* sensor = provider->GetTemperatureSensor()) {
+        mvwprintw(window, Top(), 1, "%.11s:", sensor->GetName().c_str());
+    }
+}
+
+void NcursesTempLoadElement::Refresh() {
+    std::lock_guard<std::recursive_mutex> hold(mutex);
+    using namespace ncurses_text;
+    const int top = Top();
+    if (provider->HasLoad() && provider->GetLoadSource() != nullptr) {
+        Padded(window, top, StatisticsColumn(window, 3), kLoadWidth,
+               display_text::Load(provider->GetLoadSource()->GetUtilization(), 0));
+    }
+    SensorTemperature* sensor = provider->GetTemperatureSensor();
+    if (sensor == nullptr) {
+        return;
+    }
+    const int64_t value = sensor->GetValue();
+    short pair = 0;
+    if (has_colors()) {
+        if (sensor->IsCritical()) {
+            pair = criticalPair;
+        } else if (sensor->IsThrottling()) {
+            pair = warningPair;
+        }
+    }
+    statistics.Add(static_cast<int32_t>(value));
+    const bool warning = sensor->HasWarning() || sensor->IsCritical();
+    if (pair > 0) wattr_on(window, COLOR_PAIR(pair), nullptr);
+    Padded(window, top, kValueColumn, kCellWidth, display_text::TemperatureCell(value, 0, warning));
+    if (pair > 0) wattr_off(window, COLOR_PAIR(pair), nullptr);
+    Padded(window, top, StatisticsColumn(window, 0), kCellWidth, display_text::TemperatureCell(statistics.minimum, 0, false));
+    Padded(window, top, StatisticsColumn(window, 1), kCellWidth, display_text::TemperatureCell(statistics.maximum, 0, false));
+    Padded(window, top, StatisticsColumn(window, 2), kCellWidth, display_text::TemperatureCell(statistics.average, 0, false));
+}
+
+NcursesPowerReportElement::NcursesPowerReportElement(WINDOW* window, std::shared_ptr<IPowerReportProvider> provider)
+    : NcursesElement(window), provider(std::move(provider)) {}
+
+int NcursesPowerReportElement::Layout(int row) {
+    startRow = row;
+    height = 1;
+    return height;
+}
+
+void NcursesPowerReportElement::Draw() {
+    ncurses_text::Label(window, Top(), 1, MultilingualGui::Instance()->GetText(kTextPower));
+}
+
+void NcursesPowerReportElement::Refresh() {
+    using namespace ncurses_text;
+    const int top = Top();
+    Padded(window, top, kValueColumn, kPowerWidth, display_text::Power(provider->GetPackagePower(), 1));
+    Padded(window, top, StatisticsColumn(window, 0), kPowerWidth, display_text::Power(provider->GetCoresPower(), 1));
+    Padded(window, top, StatisticsColumn(window, 1), kPowerWidth, display_text::Power(provider->GetGraphicsPower(), 1));
+    Padded(window, top, StatisticsColumn(window, 2), kPowerWidth, display_text::Power(provider->GetUncorePower(), 1));
+    Padded(window, top, StatisticsColumn(window, 3), kPowerWidth, display_text::Power(provider->GetDramPower(), 1));
+}

@@ -1,0 +1,9 @@
+#include "app/temp_load_provider.h"
+
+#include "model/sensor_types.h"
+
+GenericTempLoadProvider::GenericTempLoadProvider(Block<Thread>* core) : core_(core) {
+    if (core_ != nullptr && !core_->children.empty() && core_->children.begin()->second) {
+        sensor_ = core_->children.begin()->second->temperatureSensor.get();
+    }
+}
