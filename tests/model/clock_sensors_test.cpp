@@ -41,7 +41,7 @@ protected:
 };
 
 TEST_F(ClockSensorTest, BusClockComesFromTheDriverWhenItMeasuresOne) {
-    kernel.baseClockMHz = 99.8f;
+    kernel.baseClockMhz = 99.8f;
     ScriptedBusProvider bus(false, kernel, 3600.0f);
     provider->baseRatio = 36000;
     bus.Update(provider);
@@ -65,7 +65,7 @@ TEST_F(ClockSensorTest, BusClockFallsBackToProcessorClockOverBaseMultiplier) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        kernel.baseClockMHz = c.driverClock;
+        kernel.baseClockMhz = c.driverClock;
         ScriptedBusProvider bus(c.skip, kernel, 3600.0f);
         provider->baseRatio = c.baseRatio;
         bus.Update(c.withProvider ? provider : nullptr);

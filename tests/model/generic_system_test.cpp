@@ -35,7 +35,7 @@ protected:
             }
             return described(regs, leaf, subleaf);
         };
-        kernel.baseClockMHz = 100.0f;
+        kernel.baseClockMhz = 100.0f;
         ReadCpuIdentification(&kernel, id);
     }
 
@@ -81,7 +81,7 @@ TEST_F(OnePackageMachine, ProvidersForEveryThreadAndIdentificationForThePackage)
     EXPECT_TRUE(package->GetInfoFields(InfoFieldType::Utilization).empty());
 
     // The bus clock is measured after the sensors of a pass: the sensor shows it one pass later.
-    kernel.baseClockMHz = 133.0f;
+    kernel.baseClockMhz = 133.0f;
     package->Update(&kernel);
     EXPECT_EQ(100000, bus->GetValue());
     package->Update(&kernel);
