@@ -1,4 +1,4 @@
-/* The legacy MP configuration table of the MultiProcessor Specification 1.4: the floating
+/* The legacy Intel MP configuration table (version 1.4 of the format): the floating
  * pointer search in BIOS memory and the read of the base table. */
 #ifndef PELMIX_LEGACY_MP_H
 #define PELMIX_LEGACY_MP_H

@@ -6,7 +6,6 @@ namespace sim {
 
 namespace {
 
-constexpr uint32_t kAcpiHeaderSize = 36;
 constexpr uint32_t kAcpiChecksumOffset = 9;
 
 // FADT of revision 4 (244 bytes): PM timer block, its length and the extended address.
@@ -25,7 +24,7 @@ constexpr uint32_t kMcfgEntriesOffset = 44;
 constexpr uint32_t kMcfgEntrySize = 16;
 
 constexpr uint32_t kMpHeaderSize = 44;
-constexpr uint8_t kMpSpecRevision = 4;  // MultiProcessor Specification 1.4
+constexpr uint8_t kMpRevision = 4;  // Intel MP tables, version 1.4
 
 void Put(std::vector<uint8_t>& bytes, size_t offset, uint64_t value, int size) {
     for (int i = 0; i < size; i++) bytes[offset + i] = static_cast<uint8_t>(value >> (8 * i));
@@ -151,7 +150,7 @@ std::vector<uint8_t> BuildMpConfigTable(const MpTable& table) {
     for (const auto& entry : table.entries) t.insert(t.end(), entry.begin(), entry.end());
     PutText(t, 0, "PCMP", 4, ' ');
     Put(t, 4, t.size(), 2);
-    t[6] = kMpSpecRevision;
+    t[6] = kMpRevision;
     PutText(t, 8, table.oemId, 8, ' ');
     PutText(t, 16, table.productId, 12, ' ');
     Put(t, 34, table.entries.size(), 2);
@@ -165,7 +164,7 @@ std::vector<uint8_t> BuildMpFloatingPointer(uint32_t configTableAddress) {
     PutText(f, 0, "_MP_", 4, ' ');
     Put(f, 4, configTableAddress, 4);
     f[8] = 1;  // length in 16-byte paragraphs
-    f[9] = kMpSpecRevision;
+    f[9] = kMpRevision;
     f[10] = static_cast<uint8_t>(-Checksum(f, 0, f.size()));
     return f;
 }

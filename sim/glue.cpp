@@ -1,6 +1,7 @@
 // The kernel services pelmix-core calls, answered by the simulated machine. Each refuses
 // what the kernel would refuse (unmapped physical memory, absent ports and MSRs) with a
 // nonzero result and never crashes the caller.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,8 @@ constexpr int kErrIo = -5;        // -EIO: MSR or port access refused
 constexpr int kErrFault = -14;    // -EFAULT: bad copy or memory range
 constexpr int kAcpiNotFound = 5;  // AE_NOT_FOUND
 constexpr uint32_t kAllOnes = 0xFFFFFFFFu;
+constexpr size_t kLogLinesKept = 100000;
+constexpr uint64_t kAcpiHeaderLengthEnd = 8;  // signature and length
 
 State& Locked(std::unique_lock<std::mutex>& guard) {
     State& s = sim::GetState();
@@ -103,6 +106,8 @@ int pelmix_printf(const char* format, ...) {
     va_end(args);
     std::unique_lock<std::mutex> guard;
     State& s = Locked(guard);
+    // A long-running program logs every second; keep the newest lines only.
+    if (s.log.size() >= kLogLinesKept) s.log.erase(s.log.begin(), s.log.begin() + kLogLinesKept / 2);
     s.log.emplace_back(line);
     return length;
 }
@@ -124,7 +129,7 @@ void* pelmix_ioremap_cache(u64 physical, u32 count) {
     std::unique_lock<std::mutex> guard;
     State& s = Locked(guard);
     sim::Machine& m = sim::CurrentMachine(s);
-    if (sim::Faulted(s, Fault::IoRemap) || count == 0 || !m.IsMapped(sim::CpuOf(m), physical, count)) return nullptr;
+    if (sim::Faulted(s, Fault::IoRemap) || count == 0 || !m.IsMapped(physical, count)) return nullptr;
     sim::Mapping mapping{physical, count, std::make_unique<uint8_t[]>(count)};
     // Plain memory shows its contents; registers are reached through the MMIO accessors.
     if (const uint8_t* ram = m.RamAt(physical, count)) std::memcpy(mapping.host.get(), ram, count);
@@ -167,8 +172,14 @@ int pelmix_acpi_get_table(const char* signature, u32 instance, const void** tabl
     if (!signature || !table || instance != 0) return kAcpiNotFound;
     auto it = m.acpiTables.find(std::string(signature, strnlen(signature, 4)));
     if (it == m.acpiTables.end()) return kAcpiNotFound;
-    *table = m.RamAt(it->second.first, it->second.second);
-    return *table ? 0 : kAcpiNotFound;
+    // The kernel maps a table as long as its header says; a header claiming more than the
+    // memory behind it cannot be mapped.
+    const uint8_t* header = m.RamAt(it->second.first, kAcpiHeaderLengthEnd);
+    uint32_t claimed = 0;
+    if (header) std::memcpy(&claimed, header + 4, 4);
+    if (!header || !m.RamAt(it->second.first, std::max(claimed, it->second.second))) return kAcpiNotFound;
+    *table = header;
+    return 0;
 }
 
 u32 pelmix_pci_device_exists(u8 bus, u8 devfn) {

@@ -18,8 +18,7 @@ public:
 
 protected:
     uint64_t RawCounts(const LiveContext& ctx) const override {
-        double busy = ctx.machine.cpus.at(ctx.cpu).load.BusySeconds(ctx.nowNs) -
-                      ctx.machine.cpus.at(ctx.cpu).load.BusySeconds(0);
+        double busy = ctx.machine.cpus.at(ctx.cpu).load.BusySecondsSinceStart(ctx.nowNs);
         return static_cast<uint64_t>(std::fmod(busy * hz_, 18446744073709551616.0));
     }
 };

@@ -31,7 +31,7 @@ private:
         const Machine& m = ctx.machine;
         double seconds = ctx.nowNs / 1e9;
         double busy = 0;
-        for (const Cpu& cpu : m.cpus) busy += cpu.load.BusySeconds(ctx.nowNs) - cpu.load.BusySeconds(0);
+        for (const Cpu& cpu : m.cpus) busy += cpu.load.BusySecondsSinceStart(ctx.nowNs);
         double joules = watts_ * seconds + (m.cpus.empty() ? 0.0 : loadWatts_ * busy / m.cpus.size());
         return static_cast<uint64_t>(std::fmod(joules * std::ldexp(1.0, static_cast<int>(Unit(ctx))), 4294967296.0));
     }

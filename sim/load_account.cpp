@@ -6,6 +6,7 @@ void LoadAccount::Start(double percent, double uptimeSeconds) {
     percent_ = percent;
     totalBefore_ = uptimeSeconds;
     busyBefore_ = uptimeSeconds * percent / 100.0;
+    startBusy_ = busyBefore_;
     sinceNs_ = 0;
 }
 

@@ -14,9 +14,12 @@ public:
     // Seconds busy and in total since boot, at the simulated time nowNs.
     double BusySeconds(uint64_t nowNs) const;
     double TotalSeconds(uint64_t nowNs) const;
+    // Seconds busy since the account started (since the machine was loaded).
+    double BusySecondsSinceStart(uint64_t nowNs) const { return BusySeconds(nowNs) - startBusy_; }
 
 private:
     double percent_ = 0;
+    double startBusy_ = 0;    // busy seconds when the account started
     double busyBefore_ = 0;   // busy seconds up to sinceNs_
     double totalBefore_ = 0;  // seconds up to sinceNs_
     uint64_t sinceNs_ = 0;

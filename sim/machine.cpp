@@ -93,22 +93,48 @@ double Machine::AverageLoad() const {
     return sum / cpus.size();
 }
 
-bool Machine::IsDevice(int cpu, uint64_t address) const {
-    if (hpet && address >= hpet->base && address - hpet->base < kHpetBlockSize) return true;
-    if (apic.present && address >= apic.base && address - apic.base < kApicPageSize) return true;
-    (void)cpu;
-    for (const EcamWindow& w : ecam) {
-        uint64_t first = w.base + (static_cast<uint64_t>(w.startBus) << kEcamBusShift);
-        uint64_t end = w.base + (static_cast<uint64_t>(w.endBus + 1) << kEcamBusShift);
-        if (address >= first && address < end) return true;
+const MmioCell* Machine::CellAt(uint64_t address, unsigned& shift) const {
+    auto it = mmio.find(address);
+    if (it != mmio.end()) {
+        shift = 0;
+        return &it->second;
     }
+    it = mmio.find(address - 4);
+    if (it != mmio.end() && it->second.width == 8) {
+        shift = 32;
+        return &it->second;
+    }
+    return nullptr;
+}
+
+bool Machine::AnyCellIn(uint64_t address, uint64_t count) const {
+    if (mmio.empty()) return false;
+    auto it = mmio.lower_bound(address >= 8 ? address - 8 : 0);
+    for (; it != mmio.end() && it->first < address + count; ++it)
+        if (it->first + it->second.width > address) return true;
     return false;
 }
 
-bool Machine::IsMapped(int cpu, uint64_t address, uint64_t count) const {
-    if (RamAt(address, count)) return true;
+const EcamWindow* Machine::EcamWindowAt(uint64_t address) const {
+    for (const EcamWindow& w : ecam) {
+        uint64_t first = w.base + (static_cast<uint64_t>(w.startBus) << kEcamBusShift);
+        uint64_t end = w.base + (static_cast<uint64_t>(w.endBus + 1) << kEcamBusShift);
+        if (address >= first && address < end) return &w;
+    }
+    return nullptr;
+}
+
+bool Machine::IsDevice(uint64_t address) const {
+    unsigned shift;
+    return CellAt(address, shift) || (hpet && address >= hpet->base && address - hpet->base < kHpetBlockSize) ||
+           (apic.present && address >= apic.base && address - apic.base < kApicPageSize) ||
+           EcamWindowAt(address) || RamAt(address, 4);
+}
+
+bool Machine::IsMapped(uint64_t address, uint64_t count) const {
+    if (RamAt(address, count) && !AnyCellIn(address, count)) return true;
     for (uint64_t a = address & ~3ull; a < address + count; a += 4)
-        if (!IsDevice(cpu, a)) return false;
+        if (!IsDevice(a)) return false;
     return count != 0;
 }
 
@@ -139,6 +165,11 @@ void Machine::WriteConfig(uint32_t key, uint32_t offset, uint32_t value) {
 }
 
 std::optional<uint32_t> Machine::ReadDeviceDword(int cpu, uint64_t nowNs, uint64_t address) {
+    unsigned shift;
+    if (const MmioCell* cell = CellAt(address, shift)) {
+        LiveContext ctx{*this, cpu, nowNs};
+        return static_cast<uint32_t>((cell->live ? cell->live->Value(ctx) : cell->value) >> shift);
+    }
     if (hpet && address >= hpet->base && address - hpet->base < kHpetBlockSize) {
         LiveContext ctx{*this, cpu, nowNs};
         switch (static_cast<uint32_t>(address - hpet->base)) {
@@ -165,18 +196,30 @@ std::optional<uint32_t> Machine::ReadDeviceDword(int cpu, uint64_t nowNs, uint64
         default: return 0;
         }
     }
-    for (const EcamWindow& w : ecam) {
-        uint64_t first = w.base + (static_cast<uint64_t>(w.startBus) << kEcamBusShift);
-        uint64_t end = w.base + (static_cast<uint64_t>(w.endBus + 1) << kEcamBusShift);
-        if (address < first || address >= end) continue;
-        uint64_t relative = address - w.base;
+    if (const EcamWindow* w = EcamWindowAt(address)) {
+        uint64_t relative = address - w->base;
         return ReadConfig(static_cast<uint32_t>(relative >> kEcamFunctionShift),
                           static_cast<uint32_t>(relative & kConfigOffsetMask));
+    }
+    if (const uint8_t* bytes = RamAt(address, 4)) {
+        uint32_t value;
+        std::memcpy(&value, bytes, 4);
+        return value;
     }
     return std::nullopt;
 }
 
 bool Machine::WriteDeviceDword(int cpu, uint64_t nowNs, uint64_t address, uint32_t value) {
+    unsigned shift;
+    if (CellAt(address, shift)) {
+        MmioCell& cell = mmio[address - shift / 8];
+        LiveContext ctx{*this, cpu, nowNs};
+        uint64_t old = cell.live ? cell.live->Value(ctx) : cell.value;
+        uint64_t merged = (old & ~(0xFFFFFFFFull << shift)) | (uint64_t(value) << shift);
+        if (cell.live) return cell.live->Write(ctx, merged);
+        if (cell.writable) cell.value = merged;
+        return true;
+    }
     if (hpet && address >= hpet->base && address - hpet->base < kHpetBlockSize) {
         LiveContext ctx{*this, cpu, nowNs};
         uint32_t offset = static_cast<uint32_t>(address - hpet->base);
@@ -198,24 +241,26 @@ bool Machine::WriteDeviceDword(int cpu, uint64_t nowNs, uint64_t address, uint32
         }
         return true;
     }
-    for (const EcamWindow& w : ecam) {
-        uint64_t first = w.base + (static_cast<uint64_t>(w.startBus) << kEcamBusShift);
-        uint64_t end = w.base + (static_cast<uint64_t>(w.endBus + 1) << kEcamBusShift);
-        if (address < first || address >= end) continue;
-        uint64_t relative = address - w.base;
+    if (const EcamWindow* w = EcamWindowAt(address)) {
+        uint64_t relative = address - w->base;
         WriteConfig(static_cast<uint32_t>(relative >> kEcamFunctionShift),
                     static_cast<uint32_t>(relative & kConfigOffsetMask), value);
+        return true;
+    }
+    if (uint8_t* bytes = RamAt(address, 4)) {
+        std::memcpy(bytes, &value, 4);
         return true;
     }
     return false;
 }
 
 bool Machine::ReadPhysical(int cpu, uint64_t nowNs, uint64_t address, uint8_t* to, uint32_t count) {
-    if (const uint8_t* bytes = RamAt(address, count)) {
+    const uint8_t* bytes = RamAt(address, count);
+    if (bytes && !AnyCellIn(address, count)) {
         std::memcpy(to, bytes, count);
         return true;
     }
-    if (!IsMapped(cpu, address, count)) return false;
+    if (!IsMapped(address, count)) return false;
     for (uint64_t a = address & ~3ull; a < address + count; a += 4) {
         uint32_t dword = *ReadDeviceDword(cpu, nowNs, a);
         for (uint64_t i = 0; i < 4; i++)
@@ -225,11 +270,12 @@ bool Machine::ReadPhysical(int cpu, uint64_t nowNs, uint64_t address, uint8_t* t
 }
 
 bool Machine::WritePhysical(int cpu, uint64_t nowNs, uint64_t address, const uint8_t* from, uint32_t count) {
-    if (uint8_t* bytes = RamAt(address, count)) {
+    uint8_t* bytes = RamAt(address, count);
+    if (bytes && !AnyCellIn(address, count)) {
         std::memcpy(bytes, from, count);
         return true;
     }
-    if (!IsMapped(cpu, address, count)) return false;
+    if (!IsMapped(address, count)) return false;
     for (uint64_t a = address & ~3ull; a < address + count; a += 4) {
         // Partial dwords merge with what the register holds.
         uint32_t dword = *ReadDeviceDword(cpu, nowNs, a);

@@ -74,6 +74,15 @@ struct PmTimerDevice {
     std::unique_ptr<LiveRegister> counter;
 };
 
+// A memory-mapped register at a physical address (4 or 8 bytes wide), constant or live. It
+// answers ahead of RAM, so a window such as MCHBAR can be RAM with live registers in it.
+struct MmioCell {
+    uint64_t value = 0;
+    unsigned width = 4;
+    bool writable = true;
+    std::shared_ptr<LiveRegister> live;
+};
+
 struct LocalApicConfig {
     bool present = false;
     uint64_t base = 0xFEE00000ull;
@@ -99,6 +108,7 @@ public:
     std::optional<HpetDevice> hpet;
     std::optional<PmTimerDevice> pmTimer;
     std::map<uint32_t, uint32_t> ports;
+    std::map<uint64_t, MmioCell> mmio;  // by address
 
     // CPUID as processor cpu answers it (APIC-ID fields from the processor's APIC ID).
     CpuidRegs Cpuid(int cpu, uint32_t leaf, uint32_t subleaf) const;
@@ -112,7 +122,7 @@ public:
     bool ReadPhysical(int cpu, uint64_t nowNs, uint64_t address, uint8_t* to, uint32_t count);
     bool WritePhysical(int cpu, uint64_t nowNs, uint64_t address, const uint8_t* from, uint32_t count);
     // True when something answers at every byte of the range.
-    bool IsMapped(int cpu, uint64_t address, uint64_t count) const;
+    bool IsMapped(uint64_t address, uint64_t count) const;
 
     bool ReadMsr(int cpu, uint64_t nowNs, uint32_t msr, uint64_t& value);
     bool WriteMsr(int cpu, uint64_t nowNs, uint32_t msr, uint64_t value);
@@ -125,7 +135,12 @@ private:
     // One 32-bit register of a device at an aligned address; nullopt where no device is.
     std::optional<uint32_t> ReadDeviceDword(int cpu, uint64_t nowNs, uint64_t address);
     bool WriteDeviceDword(int cpu, uint64_t nowNs, uint64_t address, uint32_t value);
-    bool IsDevice(int cpu, uint64_t address) const;
+    // True when a register or RAM answers at the dword at address.
+    bool IsDevice(uint64_t address) const;
+    const EcamWindow* EcamWindowAt(uint64_t address) const;
+    // The register holding the dword at address and the dword's bit position in it.
+    const MmioCell* CellAt(uint64_t address, unsigned& shift) const;
+    bool AnyCellIn(uint64_t address, uint64_t count) const;
     uint32_t ReadConfig(uint32_t key, uint32_t offset);
     void WriteConfig(uint32_t key, uint32_t offset, uint32_t value);
     bool ReadX2ApicMsr(int cpu, uint64_t nowNs, uint32_t msr, uint64_t& value);

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "sim/description_words.h"
 #include "sim/firmware_tables.h"
 
 namespace sim {
@@ -15,6 +16,7 @@ constexpr uint64_t kLowMemorySize = 0x100000;
 constexpr uint64_t kBdaEbdaSegment = 0x40E;
 constexpr uint64_t kDefaultAcpiArea = 0x7FF00000;
 constexpr uint64_t kAcpiTableAlignment = 16;
+constexpr uint64_t kAcpiAreaSlack = 0x1000;
 constexpr uint64_t kFSegmentFloatingPointer = 0xF6A80;
 constexpr uint32_t kMsrApicBase = 0x1B;
 constexpr uint64_t kApicBaseBsp = 1ull << 8;
@@ -22,114 +24,6 @@ constexpr uint64_t kApicBaseX2Apic = 1ull << 10;
 constexpr uint64_t kApicBaseEnable = 1ull << 11;
 constexpr double kPmTimerHz = 3579545.0;
 constexpr unsigned kPmTimerBits = 24;
-
-struct Line {
-    int number = 0;
-    std::vector<std::string> words;
-};
-
-// Words of each line: blanks separate, "quotes" group, # starts a comment, a trailing
-// backslash continues the line.
-std::vector<Line> Tokenize(const std::string& text) {
-    std::vector<Line> lines;
-    std::istringstream in(text);
-    std::string raw;
-    int number = 0;
-    Line current;
-    bool continued = false;
-    while (std::getline(in, raw)) {
-        number++;
-        if (!continued) current = Line{number, {}};
-        std::string word;
-        bool inWord = false, quoted = false;
-        continued = false;
-        for (size_t i = 0; i < raw.size(); i++) {
-            char c = raw[i];
-            if (quoted) {
-                if (c == '"') quoted = false;
-                else word += c;
-                continue;
-            }
-            if (c == '"') {
-                quoted = inWord = true;
-            } else if (c == '#') {
-                break;
-            } else if (c == '\\' && raw.find_first_not_of(" \t\r", i + 1) == std::string::npos) {
-                continued = true;
-                break;
-            } else if (c == ' ' || c == '\t' || c == '\r') {
-                if (inWord) current.words.push_back(word);
-                word.clear();
-                inWord = false;
-            } else {
-                word += c;
-                inWord = true;
-            }
-        }
-        if (quoted) throw std::runtime_error("line " + std::to_string(number) + ": unterminated quote");
-        if (inWord) current.words.push_back(word);
-        if (!continued && !current.words.empty()) lines.push_back(current);
-    }
-    if (continued && !current.words.empty()) lines.push_back(current);
-    return lines;
-}
-
-uint64_t ParseInteger(const std::string& word) {
-    if (word.empty()) throw std::runtime_error("a number is missing");
-    char* end = nullptr;
-    uint64_t value = std::strtoull(word.c_str(), &end, 0);
-    if (*end != '\0' || word[0] == '-') throw std::runtime_error("'" + word + "' is not a number");
-    return value;
-}
-
-double ParseReal(const std::string& word) {
-    char* end = nullptr;
-    double value = std::strtod(word.c_str(), &end);
-    if (word.empty() || *end != '\0') throw std::runtime_error("'" + word + "' is not a number");
-    return value;
-}
-
-uint64_t ParseHexField(const std::string& word) {
-    char* end = nullptr;
-    uint64_t value = std::strtoull(word.c_str(), &end, 16);
-    if (word.empty() || *end != '\0') throw std::runtime_error("'" + word + "' is not hexadecimal");
-    return value;
-}
-
-// Hex bytes: "4D 43" or "4D43" (pairs).
-std::vector<uint8_t> ParseBytes(const std::vector<std::string>& words, size_t from) {
-    std::vector<uint8_t> bytes;
-    for (size_t i = from; i < words.size(); i++) {
-        std::string w = words[i];
-        if (w.rfind("0x", 0) == 0) w = w.substr(2);
-        if (w.size() % 2 != 0) throw std::runtime_error("'" + words[i] + "' is not a whole number of bytes");
-        for (size_t j = 0; j < w.size(); j += 2) bytes.push_back(static_cast<uint8_t>(ParseHexField(w.substr(j, 2))));
-    }
-    return bytes;
-}
-
-// "key=value" words from position from on; other words are flags (value "").
-std::map<std::string, std::string> ParseKeys(const std::vector<std::string>& words, size_t from) {
-    std::map<std::string, std::string> keys;
-    for (size_t i = from; i < words.size(); i++) {
-        size_t eq = words[i].find('=');
-        if (eq == std::string::npos) keys[words[i]] = "";
-        else keys[words[i].substr(0, eq)] = words[i].substr(eq + 1);
-    }
-    return keys;
-}
-
-// "BB:DD.F" in hexadecimal bus and device.
-uint32_t ParsePciAddress(const std::string& word) {
-    size_t colon = word.find(':'), dot = word.find('.');
-    if (colon == std::string::npos || dot == std::string::npos || dot < colon)
-        throw std::runtime_error("'" + word + "' is not a PCI address BB:DD.F");
-    uint64_t bus = ParseHexField(word.substr(0, colon));
-    uint64_t device = ParseHexField(word.substr(colon + 1, dot - colon - 1));
-    uint64_t function = ParseHexField(word.substr(dot + 1));
-    if (bus > 255 || device > 31 || function > 7) throw std::runtime_error("'" + word + "' is out of range");
-    return PciKey(static_cast<uint32_t>(bus), static_cast<uint32_t>(device), static_cast<uint32_t>(function));
-}
 
 class Builder {
 public:
@@ -211,7 +105,7 @@ private:
             {"mp-lint", &Builder::MpLint},     {"pci", &Builder::Pci},
             {"pci-config", &Builder::PciConfig}, {"pci-dword", &Builder::PciDword},
             {"pci-smn", &Builder::PciSmn},     {"smn", &Builder::Smn},
-            {"port", &Builder::Port},
+            {"port", &Builder::Port},          {"mmio", &Builder::Mmio},
         };
         Line body = line;
         std::vector<int> cpus;
@@ -563,6 +457,27 @@ private:
         m_->ports[static_cast<uint32_t>(ParseInteger(line.words[1]))] = static_cast<uint32_t>(ParseInteger(line.words[2]));
     }
 
+    // mmio ADDRESS VALUE [width=8] [ro]  |  mmio ADDRESS live KIND [key=value ...] [width=8]
+    void Mmio(const Line& line, const std::vector<int>&) {
+        Need(line, 3);
+        uint64_t address = ParseInteger(line.words[1]);
+        if (address % 4 != 0) throw std::runtime_error("mmio registers are dword-aligned");
+        MmioCell cell;
+        size_t keysFrom = 3;
+        if (line.words[2] == "live") {
+            Need(line, 4);
+            keysFrom = 4;
+            cell.live = CreateLiveRegister(line.words[3], LiveParams(ParseKeys(line.words, 4)), 0);
+        } else {
+            cell.value = ParseInteger(line.words[2]);
+        }
+        auto keys = ParseKeys(line.words, keysFrom);
+        cell.width = keys.count("width") ? static_cast<unsigned>(ParseInteger(keys["width"])) : 4;
+        if (cell.width != 4 && cell.width != 8) throw std::runtime_error("mmio width is 4 or 8");
+        if (keys.count("ro")) cell.writable = false;
+        m_->mmio[address] = cell;
+    }
+
     void PlaceAcpiTables() {
         if (pendingFadt_) {
             uint32_t port = fadtPort_ ? *fadtPort_ : (m_->pmTimer ? m_->pmTimer->port : 0);
@@ -575,7 +490,8 @@ private:
         if (tables_.empty()) return;
         uint64_t size = 0;
         for (const auto& t : tables_) size += (t.second.size() + kAcpiTableAlignment - 1) / kAcpiTableAlignment * kAcpiTableAlignment;
-        RamRegion& area = m_->AddRam(acpiArea_, size);
+        // Firmware memory goes on past the last table, as it does on real machines.
+        RamRegion& area = m_->AddRam(acpiArea_, size + kAcpiAreaSlack);
         uint64_t at = 0;
         for (const auto& t : tables_) {
             std::copy(t.second.begin(), t.second.end(), area.bytes.begin() + at);

@@ -128,6 +128,14 @@ std::string MachineName() {
     return CurrentMachine(s).name;
 }
 
+uint64_t AcpiTableAddress(const std::string& signature) {
+    State& s = GetState();
+    std::lock_guard<std::mutex> guard(s.lock);
+    const Machine& m = CurrentMachine(s);
+    auto it = m.acpiTables.find(signature);
+    return it == m.acpiTables.end() ? 0 : it->second.first;
+}
+
 int CpuCount() {
     State& s = GetState();
     std::lock_guard<std::mutex> guard(s.lock);
@@ -143,6 +151,23 @@ int CurrentCpu() {
     State& s = GetState();
     std::lock_guard<std::mutex> guard(s.lock);
     return CpuOf(CurrentMachine(s));
+}
+
+CpuidResult Cpuid(int cpu, uint32_t leaf, uint32_t subleaf) {
+    State& s = GetState();
+    std::lock_guard<std::mutex> guard(s.lock);
+    const Machine& m = CurrentMachine(s);
+    if (cpu < 0 || cpu >= static_cast<int>(m.cpus.size())) return {};
+    CpuidRegs r = m.Cpuid(cpu, leaf, subleaf);
+    return CpuidResult{r.eax, r.ebx, r.ecx, r.edx};
+}
+
+bool ReadMsr(int cpu, uint32_t msr, uint64_t& value) {
+    State& s = GetState();
+    std::lock_guard<std::mutex> guard(s.lock);
+    Machine& m = CurrentMachine(s);
+    if (cpu < 0 || cpu >= static_cast<int>(m.cpus.size())) return false;
+    return m.ReadMsr(cpu, s.clock.Access(), msr, value);
 }
 
 CpuTimes Jiffies(int cpu) {

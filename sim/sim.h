@@ -25,6 +25,8 @@ std::string MachinesDirectory();
 std::string MachinePath(const std::string& nameOrPath);
 // Name of the current machine, loading the default one when none is loaded.
 std::string MachineName();
+// Physical address of an ACPI table of the current machine; 0 when it has none.
+uint64_t AcpiTableAddress(const std::string& signature);
 
 // ---- Processors ------------------------------------------------------------------------
 
@@ -33,6 +35,15 @@ int CpuCount();
 // answer for (0 until set). Out-of-range values are clamped to the machine.
 void SetCurrentCpu(int cpu);
 int CurrentCpu();
+
+// CPUID and MSRs of a given processor, whichever processor the calling thread is on
+// (the program executes CPUID and RDTSC itself; a preload answers them with these).
+struct CpuidResult {
+    uint32_t eax = 0, ebx = 0, ecx = 0, edx = 0;
+};
+CpuidResult Cpuid(int cpu, uint32_t leaf, uint32_t subleaf);
+// False when the processor has no such MSR.
+bool ReadMsr(int cpu, uint32_t msr, uint64_t& value);
 
 // Processor time in jiffies (USER_HZ = 100) in /proc/stat order.
 struct CpuTimes {

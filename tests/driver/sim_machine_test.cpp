@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "core_fixture.h"
 #include "driver/pelmix_glue.h"
@@ -158,6 +160,22 @@ TEST_F(CoreTest, BusyCountersAndJiffiesFollowTheLoad) {
     EXPECT_NE(sim::ProcStat().find("\ncpu15 "), std::string::npos);
 }
 
+TEST_F(CoreTest, LoadChangesTheRateOfBusyCountersFromNowOn) {
+    LoadMachine("intel-desktop");
+    sim::UseManualClock();
+    sim::SetCurrentCpu(3);
+    u64 mperf0 = 0, mperf1 = 0, mperf2 = 0;
+    sim::AdvanceClock(1000000000);
+    ASSERT_EQ(ReadMsr(0xE7, &mperf0), 0);
+    sim::SetLoad(3, 10);
+    ASSERT_EQ(ReadMsr(0xE7, &mperf1), 0);
+    sim::AdvanceClock(1000000000);
+    ASSERT_EQ(ReadMsr(0xE7, &mperf2), 0);
+    EXPECT_NEAR(double(mperf0), 0.80 * 3.8e9, 1e6);  // the real clock ran briefly before the manual one
+    EXPECT_NEAR(double(mperf1), double(mperf0), 1e3);  // no jump when the load changes
+    EXPECT_NEAR(double(mperf2 - mperf1), 0.10 * 3.8e9, 1e3);
+}
+
 TEST_F(CoreTest, ThermalReadoutStaysWithinTheDescribedRange) {
     LoadMachine("intel-desktop");
     sim::UseManualClock();
@@ -197,6 +215,80 @@ TEST_F(CoreTest, LogCaptureKeepsTheLevelMarker) {
     ASSERT_EQ(sim::RawLogLines().size(), 1u);
     EXPECT_EQ(sim::RawLogLines()[0], "\001" "7pelmix: value 42\n");
     EXPECT_EQ(sim::LogLines()[0], "pelmix: value 42");
+}
+
+}  // namespace
+
+namespace {
+
+using coretest::CoreTest;
+using coretest::LoadMachine;
+
+TEST_F(CoreTest, MmioRegistersAnswerInsideARamWindow) {
+    LoadMachine(
+        "cpus 1\n"
+        "memory 0xFED10000 0x8000\n"
+        "bytes 0xFED15000 11223344\n"
+        "mmio 0xFED15DA0 0x0000000100000002 width=8\n"
+        "mmio 0xFED15DA8 0x55 ro\n"
+        "mmio 0xFED159C0 live counter hz=1e9\n");
+    sim::UseManualClock();
+    auto* window = static_cast<uint8_t*>(pelmix_ioremap_cache(0xFED10000ull, 0x8000));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(pelmix_mmio_read32(window + 0x5000), 0x44332211u);
+    EXPECT_EQ(pelmix_mmio_read32(window + 0x5DA0), 2u);
+    EXPECT_EQ(pelmix_mmio_read32(window + 0x5DA4), 1u);
+    pelmix_mmio_write32(window + 0x5DA8, 7);
+    EXPECT_EQ(pelmix_mmio_read32(window + 0x5DA8), 0x55u);  // read-only
+    pelmix_mmio_write32(window + 0x5DA4, 9);
+    uint64_t qword = 0;
+    ASSERT_EQ(ReadMemorySpace(0xFED15DA0ull, &qword, 8), 0);
+    EXPECT_EQ(qword, 0x0000000900000002ull);
+    u32 before = pelmix_mmio_read32(window + 0x59C0);
+    sim::AdvanceClock(1000);
+    EXPECT_EQ(pelmix_mmio_read32(window + 0x59C0) - before, 1000u);
+    pelmix_iounmap(window);
+}
+
+}  // namespace
+
+namespace {
+
+using coretest::CoreTest;
+using coretest::LoadMachine;
+
+TEST_F(CoreTest, EachThreadAnswersForItsOwnProcessor) {
+    LoadMachine("intel-desktop");
+    std::vector<uint64_t> apicIds(16, ~0ull);
+    std::vector<std::thread> threads;
+    for (int cpu = 0; cpu < 16; cpu++) {
+        threads.emplace_back([cpu, &apicIds] {
+            sim::SetCurrentCpu(cpu);
+            for (int i = 0; i < 100; i++) {
+                u64 id = 0;
+                if (ReadMsr(0x802, &id) != 0 || (i > 0 && id != apicIds[cpu])) {
+                    apicIds[cpu] = ~0ull;
+                    return;
+                }
+                apicIds[cpu] = id;
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    for (int cpu = 0; cpu < 16; cpu++) EXPECT_EQ(apicIds[cpu], cpu < 8 ? 2u * cpu : 2u * (cpu - 8) + 1) << cpu;
+    EXPECT_EQ(sim::CurrentCpu(), 0);  // the test's own thread kept processor 0
+}
+
+TEST_F(CoreTest, ExplicitProcessorQueriesLeaveTheThreadAlone) {
+    LoadMachine("intel-desktop");
+    EXPECT_EQ(sim::Cpuid(9, 1, 0).ebx >> 24, 3u);
+    uint64_t value = 0;
+    ASSERT_TRUE(sim::ReadMsr(9, 0x1B, value));
+    EXPECT_EQ(value & 0x100, 0u);  // not the bootstrap processor
+    ASSERT_TRUE(sim::ReadMsr(0, 0x1B, value));
+    EXPECT_EQ(value, 0xFEE00D00u);
+    EXPECT_FALSE(sim::ReadMsr(16, 0x1B, value));
+    EXPECT_EQ(sim::CurrentCpu(), 0);
 }
 
 }  // namespace
