@@ -10,6 +10,7 @@
 #include "platform/optimal_hw_timer.h"
 #include "platform/kernel_access.h"
 
+#include <clocale>
 #include <cstdio>
 #include <iostream>
 
@@ -27,6 +28,8 @@ void Say(const char* text, bool endLine) {
 }
 
 void SetUpTerminal() {
+    // The terminal's character set decides how the degree sign is written.
+    setlocale(LC_CTYPE, "");
     initscr();
     noecho();
     keypad(stdscr, TRUE);
