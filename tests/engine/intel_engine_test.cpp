@@ -355,3 +355,24 @@ TEST(IntelEngineNames, FormatProcessorNameCutsToTheBuffer) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace ardentis::test;
+
+TEST(IntelEngineFeatures, FlagsComeFromLeaf1AndTheExtendedLeaf) {
+    FakeIntelMachine machine(0x206A7, 0xD);
+    // VMX, EIST, SSE3, AES; HTT, MMX, SSE2; execute disable and Intel 64.
+    machine.SetLeaf(1, 0x206A7, 0, (1u << 5) | (1u << 7) | (1u << 0) | (1u << 25),
+                    (1u << 28) | (1u << 23) | (1u << 26));
+    machine.SetLeaf(0x80000000, 0x80000001, 0, 0, 0);
+    machine.SetLeaf(0x80000001, 0, 0, 0, (1u << 20) | (1u << 29));
+    auto engine = machine.Engine();
+    ASSERT_EQ(engine->Initialize(), 0);
+    // multi-threading, VMX, execute disable, EIST
+    EXPECT_EQ(engine->GetFeatureFlags(0), 0x17u);
+    // MMX, SSE2, SSE3, Intel 64, AES
+    EXPECT_EQ(engine->GetExtendedFeatureFlags(0), 0xC19u);
+}
+
+}  // namespace
