@@ -1,0 +1,21 @@
+/* Start of the preload library: load the simulated machine and the driver core on it, then
+ * let CPUID trap. */
+#include "cpuid_trap.h"
+#include "sim_bridge.h"
+
+#include <stdio.h>
+#include <unistd.h>
+
+/* Exit status when the simulated machine cannot be loaded. */
+#define PRELOAD_START_FAILURE 125
+
+__attribute__((constructor)) static void preload_start(void)
+{
+    char why[512];
+
+    if (bridge_start(why, sizeof(why)) != 0) {
+        fprintf(stderr, "pelmix-preload: %s\n", why);
+        _exit(PRELOAD_START_FAILURE);
+    }
+    cpuid_trap_install();
+}

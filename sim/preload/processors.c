@@ -1,0 +1,249 @@
+/* The simulated machine's processors where the program asks the operating system: the
+ * processor counts and thread affinity. Pinning a thread selects the simulated processor
+ * that answers its MSR, CPUID and APIC accesses; the host thread itself is not pinned. */
+#include "processors.h"
+#include "real_calls.h"
+#include "sim_bridge.h"
+
+#include <errno.h>
+#include <pthread.h>
+#include <sched.h>
+#include <stdatomic.h>
+#include <stdbool.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/sysinfo.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+REAL_CALL(long, sysconf, (int))
+REAL_CALL(int, pthread_create, (pthread_t *, const pthread_attr_t *, void *(*)(void *), void *))
+
+/* The affinity of the calling thread; an unpinned thread may run on every processor. */
+static __thread cpu_set_t threadMask;
+static __thread bool threadPinned;
+
+/* Masks set on other threads, taken over by each of them at its next hardware access. */
+#define MAX_PENDING 256
+static struct {
+    _Atomic int state; /* 0 free, 1 being written, 2 ready */
+    pthread_t thread;
+    cpu_set_t mask;
+} pending[MAX_PENDING];
+
+static int lowest_cpu(const cpu_set_t *mask)
+{
+    int cpu;
+
+    for (cpu = 0; cpu < bridge_cpu_count(); cpu++) {
+        if (CPU_ISSET(cpu, mask))
+            return cpu;
+    }
+    return -1;
+}
+
+static void apply_mask(const cpu_set_t *mask)
+{
+    threadMask = *mask;
+    threadPinned = true;
+    bridge_select_cpu(lowest_cpu(mask));
+}
+
+/* Copies a caller's set into a full-size set limited to the simulated processors; false
+ * when no simulated processor is left (the system call would fail with EINVAL). */
+static bool import_mask(size_t size, const cpu_set_t *from, cpu_set_t *to)
+{
+    int cpu;
+
+    if (!from)
+        return false;
+    CPU_ZERO(to);
+    for (cpu = 0; cpu < bridge_cpu_count() && cpu < CPU_SETSIZE; cpu++) {
+        if (CPU_ISSET_S(cpu, size, from))
+            CPU_SET(cpu, to);
+    }
+    return CPU_COUNT(to) > 0;
+}
+
+static int export_mask(size_t size, cpu_set_t *to, const cpu_set_t *mask)
+{
+    int cpu;
+
+    if (!to)
+        return EFAULT;
+    if (size * 8 < (size_t)bridge_cpu_count())
+        return EINVAL;
+    CPU_ZERO_S(size, to);
+    for (cpu = 0; cpu < bridge_cpu_count() && cpu < CPU_SETSIZE; cpu++) {
+        if (CPU_ISSET(cpu, mask))
+            CPU_SET_S(cpu, size, to);
+    }
+    return 0;
+}
+
+static void all_cpus(cpu_set_t *mask)
+{
+    int cpu;
+
+    CPU_ZERO(mask);
+    for (cpu = 0; cpu < bridge_cpu_count() && cpu < CPU_SETSIZE; cpu++)
+        CPU_SET(cpu, mask);
+}
+
+void preload_take_pending_affinity(void)
+{
+    pthread_t self = pthread_self();
+    int i;
+
+    for (i = 0; i < MAX_PENDING; i++) {
+        if (atomic_load(&pending[i].state) == 2 && pthread_equal(pending[i].thread, self)) {
+            apply_mask(&pending[i].mask);
+            atomic_store(&pending[i].state, 0);
+        }
+    }
+}
+
+static int set_for_other_thread(pthread_t thread, const cpu_set_t *mask)
+{
+    int i;
+
+    for (i = 0; i < MAX_PENDING; i++) {
+        int expected = 0;
+        if (atomic_compare_exchange_strong(&pending[i].state, &expected, 1)) {
+            pending[i].thread = thread;
+            pending[i].mask = *mask;
+            atomic_store(&pending[i].state, 2);
+            return 0;
+        }
+    }
+    return EAGAIN;
+}
+
+static void current_mask(cpu_set_t *mask)
+{
+    preload_take_pending_affinity();
+    if (threadPinned)
+        *mask = threadMask;
+    else
+        all_cpus(mask);
+}
+
+int pthread_setaffinity_np(pthread_t thread, size_t size, const cpu_set_t *set)
+{
+    cpu_set_t mask;
+
+    if (!import_mask(size, set, &mask))
+        return EINVAL;
+    if (!pthread_equal(thread, pthread_self()))
+        return set_for_other_thread(thread, &mask);
+    apply_mask(&mask);
+    return 0;
+}
+
+int pthread_getaffinity_np(pthread_t thread, size_t size, cpu_set_t *set)
+{
+    cpu_set_t mask;
+
+    if (pthread_equal(thread, pthread_self()))
+        current_mask(&mask);
+    else
+        all_cpus(&mask);
+    return export_mask(size, set, &mask);
+}
+
+static bool is_calling_thread(pid_t pid)
+{
+    return pid == 0 || pid == (pid_t)syscall(SYS_gettid);
+}
+
+int sched_setaffinity(pid_t pid, size_t size, const cpu_set_t *set)
+{
+    cpu_set_t mask;
+
+    if (!import_mask(size, set, &mask)) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (is_calling_thread(pid))
+        apply_mask(&mask);
+    return 0;
+}
+
+int sched_getaffinity(pid_t pid, size_t size, cpu_set_t *set)
+{
+    cpu_set_t mask;
+    int error;
+
+    if (is_calling_thread(pid))
+        current_mask(&mask);
+    else
+        all_cpus(&mask);
+    error = export_mask(size, set, &mask);
+    if (error) {
+        errno = error;
+        return -1;
+    }
+    return 0;
+}
+
+int sched_getcpu(void)
+{
+    cpu_set_t mask;
+
+    current_mask(&mask);
+    return lowest_cpu(&mask);
+}
+
+/* A new thread starts with its creator's affinity, as on Linux. */
+struct ThreadStart {
+    void *(*routine)(void *);
+    void *argument;
+    bool pinned;
+    cpu_set_t mask;
+};
+
+static void *start_thread(void *data)
+{
+    struct ThreadStart start = *(struct ThreadStart *)data;
+
+    free(data);
+    if (start.pinned)
+        apply_mask(&start.mask);
+    return start.routine(start.argument);
+}
+
+int pthread_create(pthread_t *thread, const pthread_attr_t *attributes, void *(*routine)(void *),
+                   void *argument)
+{
+    struct ThreadStart *start = malloc(sizeof(*start));
+    int error;
+
+    if (!start)
+        return EAGAIN;
+    start->routine = routine;
+    start->argument = argument;
+    preload_take_pending_affinity();
+    start->pinned = threadPinned;
+    start->mask = threadMask;
+    error = real_pthread_create()(thread, attributes, start_thread, start);
+    if (error)
+        free(start);
+    return error;
+}
+
+long sysconf(int name)
+{
+    if (name == _SC_NPROCESSORS_ONLN || name == _SC_NPROCESSORS_CONF)
+        return bridge_cpu_count();
+    return real_sysconf()(name);
+}
+
+int get_nprocs(void)
+{
+    return bridge_cpu_count();
+}
+
+int get_nprocs_conf(void)
+{
+    return bridge_cpu_count();
+}

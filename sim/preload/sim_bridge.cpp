@@ -1,0 +1,89 @@
+// The preload library's view of the simulated machine and the driver core on it.
+#include "sim_bridge.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "sim/sim.h"
+
+extern "C" {
+#include "driver/ioctl_handler.h"
+#include "driver/pelmix_core.h"
+#include "driver/pelmix_glue.h"
+}
+
+namespace {
+
+// Requests run one at a time, so that the lines each one logs are taken out of the simulated
+// machine's log together.
+std::mutex requestLock;
+
+// The driver core's log goes to the file named by PELMIX_SIM_KERNEL_LOG, if any, and is not
+// kept in memory: a long run would otherwise grow without end.
+void FlushKernelLog()
+{
+    static const char *path = std::getenv("PELMIX_SIM_KERNEL_LOG");
+    if (path && *path) {
+        if (FILE *file = std::fopen(path, "a")) {
+            for (const std::string &line : sim::LogLines())
+                std::fprintf(file, "%s\n", line.c_str());
+            std::fclose(file);
+        }
+    }
+    sim::ClearLog();
+}
+
+}  // namespace
+
+extern "C" int bridge_start(char *why, size_t whyBytes)
+{
+    std::string error;
+    if (!sim::LoadDefaultMachine(&error)) {
+        std::snprintf(why, whyBytes, "cannot load the simulated machine: %s", error.c_str());
+        return -1;
+    }
+    std::lock_guard<std::mutex> guard(requestLock);
+    init_blob();
+    FlushKernelLog();
+    return 0;
+}
+
+extern "C" int bridge_cpu_count(void)
+{
+    return sim::CpuCount();
+}
+
+extern "C" void bridge_select_cpu(int cpu)
+{
+    sim::SetCurrentCpu(cpu);
+}
+
+extern "C" void bridge_cpuid(unsigned leaf, unsigned subleaf, unsigned regs[4])
+{
+    u32 out[4] = {0, 0, 0, 0};
+    pelmix_cpuid(leaf, subleaf, out);
+    for (int i = 0; i < 4; i++)
+        regs[i] = out[i];
+}
+
+extern "C" size_t bridge_proc_stat(char *text, size_t textBytes)
+{
+    const std::string stat = sim::ProcStat();
+    if (textBytes > 0) {
+        size_t n = stat.size() < textBytes - 1 ? stat.size() : textBytes - 1;
+        std::memcpy(text, stat.data(), n);
+        text[n] = '\0';
+    }
+    return stat.size();
+}
+
+extern "C" unsigned bridge_request(unsigned code, void *record)
+{
+    std::lock_guard<std::mutex> guard(requestLock);
+    unsigned status = pelmix_dispatch(code, record);
+    FlushKernelLog();
+    return status;
+}
