@@ -1,7 +1,7 @@
 // The Intel engine on simulated machines through the real driver path: run under
 // "scripts/simrun <machine> --", the engine reaches the driver core over /dev/pelmix_drv and
 // the machine's processors. The expected values are worked out by hand from the descriptions
-// in sim/machines/. Without a simulated machine these tests are skipped.
+// in sim/machines/.
 #include "engine/intel.h"
 
 #include "counting_kernel_mode.h"
@@ -47,21 +47,26 @@ struct MachineExpectation {
     bool mobile;
     bool powerReading;
     bool packageSensor;
+    // Host bridge (00:00.0) as the uncore scan finds it, and the display function (class 3)
+    // that becomes the second uncore device; zero where the processor predates the scan.
+    uint16_t hostBridgeDevice;
+    uint8_t hostBridgeRevision;
+    bool graphicsAsSecondUncore;
     std::vector<ThreadExpectation> groups;
 };
 
 const MachineExpectation kMachines[] = {
     // Penryn notebook: 105 - readout of a sensor moving between 42 and 71 degrees; mobile VIDs
     // 0x1E (current) and 0x26 (default): 0.7125 + 0.0125 x VID.
-    {"core2-mobile", 2, 0x10670, 105, 0, 1.0875f, 1.1875f, 0.0f, true, false, false,
+    {"core2-mobile", 2, 0x10670, 105, 0, 1.0875f, 1.1875f, 0.0f, true, false, false, 0, 0, false,
      {{{0, 1}, 42.0f, 71.0f, false, 0}}},
     // i7-2600K: TjMax 100, offset 5; 0x2800 / 8192 = 1.25 V; 0x2F8 / 2^3 = 95 W. Core 2 (threads
     // 2 and 6) at TjMax with PROCHOT; core 3 (threads 3 and 7) between 88 and 99 degrees.
-    {"sandy-bridge-desktop", 8, 0x206A0, 100, 5, 1.25f, 0.0f, 95.0f, false, true, true,
+    {"sandy-bridge-desktop", 8, 0x206A0, 100, 5, 1.25f, 0.0f, 95.0f, false, true, true, 0x0100, 0x09, true,
      {{{0, 1, 4, 5}, 34.0f, 63.0f, false, 0}, {{2, 6}, 100.0f, 100.0f, true, 1}, {{3, 7}, 88.0f, 99.0f, false, -1}}},
     // i5-12600K: TjMax 100 without offset; 0x2400 / 8192 = 1.125 V; 0x3E8 / 2^3 = 125 W. The
     // last E-core at TjMax with PROCHOT.
-    {"alder-lake-desktop", 16, 0x90670, 100, 0, 1.125f, 0.0f, 125.0f, false, true, true,
+    {"alder-lake-desktop", 16, 0x90670, 100, 0, 1.125f, 0.0f, 125.0f, false, true, true, 0x4630, 0x02, true,
      {{{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}, 30.0f, 68.0f, false, 0}, {{15}, 100.0f, 100.0f, true, 0}}},
 };
 
@@ -82,13 +87,9 @@ class SimulatedIntelMachine : public testing::Test {
 protected:
     void SetUp() override {
         expected = CurrentMachine();
-        if (expected == nullptr) {
-            // Run by the build's simulated-machine tests, a machine without expectations is
-            // a mistake; run directly, these tests have nothing to check.
-            ASSERT_EQ(std::getenv("ARDENTIS_ENGINE_ON_SIMULATED_MACHINE"), nullptr)
-                << "no expectations for machine " << (std::getenv("PELMIX_SIM_MACHINE") ? std::getenv("PELMIX_SIM_MACHINE") : "(none)");
-            GTEST_SKIP() << "not running on one of the simulated Intel machines";
-        }
+        const char* machine = std::getenv("PELMIX_SIM_MACHINE");
+        ASSERT_NE(expected, nullptr) << "run under scripts/simrun with one of the machines of kMachines, not "
+                                     << (machine != nullptr ? machine : "the real machine");
         kernel = std::make_unique<CountingKernelMode>(ardentis::ProcessKernelMode());
         engine = std::make_unique<CIntel>(kernel.get());
         ASSERT_EQ(engine->Initialize(), 0);
@@ -114,6 +115,24 @@ TEST_F(SimulatedIntelMachine, IdentifiesTheProcessorAndItsLimits) {
         const GPRegInfo& package = engine->GetRecord(i)->packageThermStatus[0];
         EXPECT_EQ(package.ecx, expected->packageSensor ? 0x1B1u : 0u);
         EXPECT_EQ(package.ebx, expected->packageSensor ? 1u : 0u);
+    }
+}
+
+TEST_F(SimulatedIntelMachine, UncoreScanFindsTheHostBridgeAndTheGraphicsFunction) {
+    const int cores = engine->GetCoresPerPackage();
+    ASSERT_GT(cores, 0);
+    for (int i = 0; i < cores; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(engine->GetState(i)->hostBridgeDevice, expected->hostBridgeDevice);
+        EXPECT_EQ(engine->GetState(i)->hostBridgeRevision, expected->hostBridgeRevision);
+        const IntelThreadRecord* record = engine->GetRecord(i);
+        EXPECT_FALSE(record->uncoreDevice.valid);  // no QPI non-core device on these machines
+        EXPECT_EQ(record->uncoreDevice2.valid, expected->graphicsAsSecondUncore);
+        if (expected->graphicsAsSecondUncore) {
+            EXPECT_EQ(record->uncoreDevice2.address.bus, 0u);
+            EXPECT_EQ(record->uncoreDevice2.address.device, 2u);
+            EXPECT_EQ(record->uncoreDevice2.address.function, 0u);
+        }
     }
 }
 
