@@ -54,12 +54,11 @@ CDynamicList<GPRegInfo>* CVIA::GetTripleSampleList(int) { return nullptr; }
 
 void CVIA::ComputeDerivedStates() { ComputeThreadStates(); }
 
-void CVIA::RefreshBlocking(bool tripleSampling) {
-    RunPass(true, tripleSampling);
-    ComputeThreadStates();
-}
+// A full pass reads identification and every register, a light pass the performance status
+// and the temperature; VIA processors have no sample triples.
+void CVIA::RefreshBlocking(bool) { RunHardwarePass(true, false); }
 
-void CVIA::Refresh() { RunPass(false, false); }
+void CVIA::Refresh() { RunHardwarePass(false, false); }
 
 bool CVIA::IsValidThread(int index) {
     // Records exist only once Initialize allocated them; before that (or after it failed)

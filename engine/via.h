@@ -60,9 +60,6 @@ public:
     bool IsValidThread(int index) override;
     CDynamicList<GPRegInfo>* GetThreadRegisterList(int index) override;
 
-    // The hardware pass: a full pass reads identification and every register, a light pass
-    // the performance status and the temperature.
-    virtual void RunPass(bool full, bool tripleSampling);
     // Multipliers, clocks, voltages, platform and cache sizes of every thread from its record.
     virtual void ComputeThreadStates();
     // Logical processors sharing the thread's cache of that level (CPUID leaf 4); 0 when the
@@ -101,7 +98,8 @@ private:
     void ReadExtendedLeaves(int index);
     void ReadFullPassRegisters(int index);
     void ReadTemperatureSource(int index);
-    void StoreFirstThreadLoad(int index);
+    void OnPinned() override;
+    void StoreCoreLoad(int index) override;
     void ComputeThreadState(int index);
     void ComputeFeatureBits(int index);
     void ComputeCacheSizes(int index);

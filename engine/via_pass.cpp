@@ -11,37 +11,13 @@
 
 using namespace ardentis::via;
 
-void CVIA::RunPass(bool full, bool) {
-    if (!initialized || !threadIndex || hardwareLock == nullptr) {
-        return;
-    }
-    if (!hardwareLock->Lock(full ? -1 : kLightPassLockTimeoutMs)) {
-        return;
-    }
-    sysInfo.Update();
-    affinity.SaveAffinity();
-    for (const auto& [package, threads] : threadIndex->GetPackageMap()) {
-        for (const CThreadIndex::CThreadInfo& info : threads) {
-            const int index = static_cast<int>(info.cpu);
-            affinity.SetAffinity(info.cpu);
-            // Let the scheduler move the thread onto the processor it is now bound to.
-            std::this_thread::yield();
-            ReadThreadRegisters(index, full);
-            StoreFirstThreadLoad(index);
-        }
-    }
-    if (full) {
-        measuredClock = 0.0f;
-    }
-    if (full || measureBusClockAlways) {
-        affinity.SetAffinity(0);
-        busClock = GetBusClock(kPassBusClockWindowUs);
-    }
-    affinity.RestoreAffinity();
-    hardwareLock->Unlock();
+void CVIA::OnPinned() {
+    // Let the scheduler move the thread onto the processor it is now bound to.
+    std::this_thread::yield();
 }
 
-void CVIA::StoreFirstThreadLoad(int index) {
+// Every thread of a core shows the load of the core's first thread.
+void CVIA::StoreCoreLoad(int index) {
     const auto core = coreMap.find(index);
     if (core == coreMap.end() || core->second.empty()) {
         return;
