@@ -1,0 +1,111 @@
+// Identification of the simulated Intel machines through the real driver path: run under
+// "scripts/simrun <machine> --", the engine reads CPUID and the platform-id MSR of the
+// machine's processors over /dev/pelmix_drv. The expected texts are worked out by hand from
+// the identification tables and the descriptions in sim/machines/. Without a simulated
+// machine these tests are skipped.
+#include "engine/intel.h"
+
+#include "platform/kernel_access.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+struct Identification {
+    const char* machine;
+    const char* name;
+    const char* revision;
+    const char* socket;
+    int nanometres;
+    float tdpWatts;
+    uint32_t l2CacheKb;
+    uint32_t l3CacheKb;
+    bool mobile;
+    bool isServer;
+};
+
+const Identification kMachines[] = {
+    // Family 4: the 486 table; no stepping, socket or node rows.
+    {"intel-486dx4", "Intel 486", "", "", 0, 0.0f, 0, 0, false, false},
+    // Core 2 Duo E8400: Penryn table, desktop, 6 MB level 2: Wolfdale; stepping 10 at 6 MB: E0;
+    // platform id 4: LGA 775.
+    {"core2-duo", "Intel Core 2 Duo E8400 (Wolfdale)", "E0", "LGA 775 (Socket T)", 45, 0.0f, 6144, 0, false, false},
+    // Core 2 Duo T9600: platform id 5 (bits 0 and 2) makes it mobile; stepping 6 at 6 MB: C0.
+    {"core2-mobile", "Intel Core 2 Duo T9600 (Penryn)", "C0", "Socket M (479-pin)", 45, 0.0f, 6144, 0, true, false},
+    // Core i7-2600K: the "0K" brand makes it an extreme edition, so the model number gains "K";
+    // stepping 7 with four cores: D2.
+    {"sandy-bridge-desktop", "Intel Core i7 2600K (Sandy Bridge)", "D2", "LGA 1155 (Socket H2)", 32, 95.0f, 256, 8192,
+     false, false},
+    // Core i7-10700K: Comet Lake, stepping 5: Q0; platform id 1: LGA 1200.
+    {"intel-desktop", "Intel Core i7 10700K (Comet Lake)", "Q0", "LGA 1200 (Socket H4)", 14, 125.0f, 256, 16384, false,
+     false},
+    // "12th Gen " goes; stepping 2: C0.
+    {"alder-lake-desktop", "Intel Core i5 12600K (Alder Lake-S)", "C0", "LGA 1700 (Socket V)", 10, 125.0f, 2048, 20480,
+     false, false},
+    {"intel-alder-lake", "Intel Core i5 12400 (Alder Lake-S)", "H0", "LGA 1700 (Socket V)", 10, 65.0f, 2048, 18432,
+     false, false},
+    // Celeron J4125 (Gemini Lake Refresh): Atom table; no platform-id MSR, so platform id 0.
+    {"intel-no-pm-timer", "Intel Celeron J4125 (Gemini Lake)", "R0", "Socket 1090 (FCBGA1090)", 14, 0.0f, 1024, 0,
+     false, false},
+    // Xeon Gold 6226R: stepping 7 of a server part: Cascade Lake-SP; platform id 7: LGA 3647.
+    {"xeon-2s", "Intel Xeon Gold 6226R (Cascade Lake-SP)", "B1/L1", "Socket 3647 (SVLCLGA3647)", 14, 150.0f, 1024,
+     22528, false, true},
+};
+
+const Identification* CurrentMachine() {
+    const char* name = std::getenv("PELMIX_SIM_MACHINE");
+    if (name == nullptr) {
+        return nullptr;
+    }
+    for (const Identification& m : kMachines) {
+        if (std::strcmp(m.machine, name) == 0) {
+            return &m;
+        }
+    }
+    return nullptr;
+}
+
+class SimulatedIdentification : public testing::Test {
+protected:
+    void SetUp() override {
+        expected = CurrentMachine();
+        if (expected == nullptr) {
+            ASSERT_EQ(std::getenv("ARDENTIS_IDENT_ON_SIMULATED_MACHINE"), nullptr)
+                << "no expectations for machine "
+                << (std::getenv("PELMIX_SIM_MACHINE") ? std::getenv("PELMIX_SIM_MACHINE") : "(none)");
+            GTEST_SKIP() << "not running on one of the simulated Intel machines";
+        }
+        engine = std::make_unique<CIntel>(ardentis::ProcessKernelMode());
+        ASSERT_EQ(engine->Initialize(), 0);
+    }
+
+    const Identification* expected = nullptr;
+    std::unique_ptr<CIntel> engine;
+};
+
+TEST_F(SimulatedIdentification, NamesTheProcessorOnEveryThread) {
+    ASSERT_GT(engine->GetThreadCount(), 0);
+    for (int i = 0; i < engine->GetThreadCount(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_STREQ(engine->GetProcessorName(i).get(), expected->name);
+        EXPECT_STREQ(engine->GetRevisionName(i), expected->revision);
+        EXPECT_STREQ(engine->GetSocketName(i), expected->socket);
+        EXPECT_EQ(engine->GetLithography(i), expected->nanometres);
+        EXPECT_FLOAT_EQ(engine->GetTdp(i), expected->tdpWatts);
+    }
+}
+
+TEST_F(SimulatedIdentification, CacheSizesAndClassKeys) {
+    const IntelThreadState* state = engine->GetState(0);
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->l2CacheKb, expected->l2CacheKb);
+    EXPECT_EQ(state->l3CacheKb, expected->l3CacheKb);
+    EXPECT_EQ(state->mobile, expected->mobile);
+    EXPECT_EQ(state->isServer, expected->isServer);
+}
+
+}  // namespace
