@@ -162,10 +162,10 @@ constexpr NameRow kXeonPhi[] = {
 constexpr uint32_t kWestmereModels[] = {0x20650, 0x206C0};
 constexpr NameRow kWestmere[] = {
     Named({.familyModels = {{0x20650}}, .brandContains = "Xeon"}, "Intel Xeon", "L34%d", "Clarkdale"),
-    Named({.familyModels = {{0x20650}}, .mobile = kSet, .brandContains = "i7"}, "Intel Core i7", "6%dM", "Arrandale"),
-    Named({.familyModels = {{0x20650}}, .mobile = kSet, .brandContains = "i5"}, "Intel Core i5", "5%dM", "Arrandale"),
-    Named({.familyModels = {{0x20650}}, .mobile = kSet, .brandContains = "i5"}, "Intel Core i5", "4%dM", "Arrandale"),
-    Named({.familyModels = {{0x20650}}, .mobile = kSet, .brandContains = "i3"}, "Intel Core i3", "3%dM", "Arrandale"),
+    Named({.familyModels = {{0x20650}}, .mobile = kSet, .brandContains = "i7"}, "Intel Core i7", "6%d0", "Arrandale"),
+    Named({.familyModels = {{0x20650}}, .mobile = kSet, .brandContains = "i5"}, "Intel Core i5", "5%d0", "Arrandale"),
+    Named({.familyModels = {{0x20650}}, .mobile = kSet, .brandContains = "i5"}, "Intel Core i5", "4%d0", "Arrandale"),
+    Named({.familyModels = {{0x20650}}, .mobile = kSet, .brandContains = "i3"}, "Intel Core i3", "3%d0", "Arrandale"),
     Named({.familyModels = {{0x20650}}, .mobile = kSet, .brandContains = "Pentium"}, "Intel Pentium", "P6%d00",
           "Arrandale"),
     Named({.familyModels = {{0x20650}}, .mobile = kSet, .brandContains = "Pentium"}, "Intel Pentium", "U5%d00",
