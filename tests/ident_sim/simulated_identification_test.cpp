@@ -1,8 +1,8 @@
 // Identification of the simulated Intel machines through the real driver path: run under
 // "scripts/simrun <machine> --", the engine reads CPUID and the platform-id MSR of the
 // machine's processors over /dev/pelmix_drv. The expected texts are worked out by hand from
-// the identification tables and the descriptions in sim/machines/. Without a simulated
-// machine these tests are skipped.
+// the identification tables and the descriptions in sim/machines/; every machine of
+// simulated_machines.txt has a row here.
 #include "engine/intel.h"
 
 #include "platform/kernel_access.h"
@@ -120,12 +120,9 @@ class SimulatedIdentification : public testing::Test {
 protected:
     void SetUp() override {
         expected = CurrentMachine();
-        if (expected == nullptr) {
-            ASSERT_EQ(std::getenv("ARDENTIS_IDENT_ON_SIMULATED_MACHINE"), nullptr)
-                << "no expectations for machine "
-                << (std::getenv("PELMIX_SIM_MACHINE") ? std::getenv("PELMIX_SIM_MACHINE") : "(none)");
-            GTEST_SKIP() << "not running on one of the simulated Intel machines";
-        }
+        const char* machine = std::getenv("PELMIX_SIM_MACHINE");
+        ASSERT_NE(expected, nullptr) << "run under scripts/simrun with one of the machines of kMachines, not "
+                                     << (machine != nullptr ? machine : "the real machine");
         engine = std::make_unique<CIntel>(ardentis::ProcessKernelMode());
         ASSERT_EQ(engine->Initialize(), 0);
     }
