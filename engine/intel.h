@@ -103,8 +103,8 @@ public:
     bool HasDts(int index);
     bool IsP6Server(int index);
 
-    // What the identification tables key on for a valid thread; brand is the thread's brand
-    // string (GetBrandString) and must outlive the result.
+    // What the identification tables key on for the thread (all zero for a bad index); brand
+    // is the thread's brand string (GetBrandString) and must outlive the result.
     ardentis::intel::IdentFacts GetIdentFacts(int index, const char* brand);
 
     // The thread's readings and derived state; null for a bad index.

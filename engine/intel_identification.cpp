@@ -158,6 +158,9 @@ uint32_t CIntel::GetExtendedFeatureFlags(int index) {
 
 IdentFacts CIntel::GetIdentFacts(int index, const char* brand) {
     IdentFacts facts;
+    if (!IsValidThread(index)) {
+        return facts;
+    }
     const IntelThreadRecord& r = records[index];
     const IntelThreadState& s = states[index];
     facts.familyModel = r.familyModel;

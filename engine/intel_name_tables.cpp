@@ -29,7 +29,6 @@ constexpr NameRow Named(IdentKey key, const char* family, const char* model, con
 }
 
 constexpr Flag kSet = Flag::Set;
-constexpr Flag kClear = Flag::Clear;
 constexpr uint32_t kServerPlatforms = Platforms(2, 7);
 
 // ---- Kaby Lake and later ----

@@ -100,6 +100,7 @@ TEST(IntelIdentification, BadIndexesGiveEmptyAnswers) {
         EXPECT_STREQ(engine->GetSocketName(index), "");
         EXPECT_EQ(engine->GetLithography(index), 0);
         EXPECT_EQ(engine->GetCacheDescriptors(index).level3.sizeKb, 0u);
+        EXPECT_EQ(engine->GetIdentFacts(index, "").familyModel, 0u);
     }
 }
 
