@@ -13,7 +13,6 @@
 #include <x86intrin.h>
 
 #include <algorithm>
-#include <cmath>
 #include <ctime>
 #include <memory>
 #include <string>
