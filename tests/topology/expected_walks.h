@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,11 @@ struct WalkCase {
     Counts counts;
     std::vector<Place> places;
 };
+
+// Test names show the behaviour a row pins down rather than its bytes.
+inline void PrintTo(const WalkCase& c, std::ostream* out) {
+    *out << c.behaviour;
+}
 
 // Every machine of machines.h whose walk is pinned down, one row per behaviour.
 const std::vector<WalkCase>& ExpectedWalks();
