@@ -39,6 +39,10 @@ struct SimulatedMachine {
 // Leaf 0 with the highest standard leaf and the 12-character vendor text.
 CpuidEntry VendorLeaf(uint32_t maxLeaf, const char (&vendor)[13]);
 
+// The registers processor cpu (operating-system number) answers for a leaf, with its own
+// identity fields; all zero for a leaf the machine does not describe.
+CpuRegisters MachineCpuidAnswer(const SimulatedMachine& machine, int cpu, uint32_t leaf, uint32_t subleaf);
+
 class SimulatedKernelMode : public StubKernelMode {
 public:
     explicit SimulatedKernelMode(SimulatedMachine machine) : machine_(std::move(machine)) {}
