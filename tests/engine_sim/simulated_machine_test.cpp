@@ -1,7 +1,7 @@
 // The Intel engine on simulated machines through the real driver path: run under
 // "scripts/simrun <machine> --", the engine reaches the driver core over /dev/pelmix_drv and
 // the machine's processors. The expected values are worked out by hand from the descriptions
-// in sim/machines/. Without a simulated machine these tests are skipped.
+// in sim/machines/.
 #include "engine/intel.h"
 
 #include "counting_kernel_mode.h"
@@ -87,13 +87,9 @@ class SimulatedIntelMachine : public testing::Test {
 protected:
     void SetUp() override {
         expected = CurrentMachine();
-        if (expected == nullptr) {
-            // Run by the build's simulated-machine tests, a machine without expectations is
-            // a mistake; run directly, these tests have nothing to check.
-            ASSERT_EQ(std::getenv("ARDENTIS_ENGINE_ON_SIMULATED_MACHINE"), nullptr)
-                << "no expectations for machine " << (std::getenv("PELMIX_SIM_MACHINE") ? std::getenv("PELMIX_SIM_MACHINE") : "(none)");
-            GTEST_SKIP() << "not running on one of the simulated Intel machines";
-        }
+        const char* machine = std::getenv("PELMIX_SIM_MACHINE");
+        ASSERT_NE(expected, nullptr) << "run under scripts/simrun with one of the machines of kMachines, not "
+                                     << (machine != nullptr ? machine : "the real machine");
         kernel = std::make_unique<CountingKernelMode>(ardentis::ProcessKernelMode());
         engine = std::make_unique<CIntel>(kernel.get());
         ASSERT_EQ(engine->Initialize(), 0);
@@ -159,6 +155,31 @@ TEST_F(SimulatedIntelMachine, TemperaturesFollowTheSensorsOverLightPasses) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
+}
+
+TEST_F(SimulatedIntelMachine, CoreLoadIsTheAverageOfTheCoresThreads) {
+    if (std::strcmp(expected->machine, "sandy-bridge-desktop") != 0) {
+        GTEST_SKIP() << "the loads are worked out for the Sandy Bridge machine";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    engine->Refresh();
+    // Core 0: threads 0 (40 %) and 4 (8 %); core 3: threads 3 and 7 (90 % each); core 1:
+    // threads 1 and 5 (8 % each). Every thread of a core carries the core's average; the
+    // processor-time accounting counts in ticks, so a short interval is only near it.
+    struct Core {
+        std::vector<int> threads;
+        int percent;
+    } cores[] = {{{0, 4}, 24}, {{3, 7}, 90}, {{1, 5}, 8}};
+    for (const Core& core : cores) {
+        for (int thread : core.threads) {
+            SCOPED_TRACE(thread);
+            EXPECT_NEAR(engine->GetThreadLoad(thread), core.percent, 6);
+            EXPECT_EQ(engine->GetThreadLoad(thread), engine->GetThreadLoad(core.threads.front()));
+            EXPECT_EQ(engine->GetCoreLoad(thread), engine->GetThreadLoad(thread));
+        }
+    }
+    EXPECT_GT(engine->GetThreadLoad(3), engine->GetThreadLoad(0));
+    EXPECT_GT(engine->GetThreadLoad(0), engine->GetThreadLoad(1));
 }
 
 TEST_F(SimulatedIntelMachine, EnergyCountersAdvanceBetweenFullPasses) {
