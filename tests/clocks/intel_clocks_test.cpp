@@ -313,6 +313,9 @@ TEST(IntelClockThreads, StartOnlyFromCore2OnWithoutOldAtomsAndNetBurst) {
 }
 
 TEST(IntelClockThreads, AllEndWithTheEngine) {
+    // A runtime that starts a helper thread with the first thread of the process (a sanitizer)
+    // has it running before the count is taken.
+    std::thread([] {}).join();
     const size_t before = LiveThreadCount();
     {
         SandyBridge machine;

@@ -7,7 +7,7 @@
 #include "engine/intel.h"
 
 #include "platform/kernel_access.h"
-#include "thread_census.h"
+#include "clocks/thread_census.h"
 
 #include <gtest/gtest.h>
 
@@ -81,13 +81,12 @@ bool Eventually(Done done) {
 class SimulatedClocks : public testing::Test {
 protected:
     void SetUp() override {
-        expected = CurrentMachine();
-        if (expected == nullptr) {
-            ASSERT_EQ(std::getenv("ARDENTIS_CLOCKS_ON_SIMULATED_MACHINE"), nullptr)
-                << "no expectations for machine "
-                << (std::getenv("PELMIX_SIM_MACHINE") ? std::getenv("PELMIX_SIM_MACHINE") : "(none)");
-            GTEST_SKIP() << "not running on one of the simulated Intel machines";
+        const char* machine = std::getenv("PELMIX_SIM_MACHINE");
+        if (machine == nullptr) {
+            GTEST_SKIP() << "not running on a simulated machine (scripts/simrun)";
         }
+        expected = CurrentMachine();
+        ASSERT_NE(expected, nullptr) << "no expectations for machine " << machine;
     }
 
     std::unique_ptr<CIntel> Started() {
@@ -142,6 +141,9 @@ TEST_F(SimulatedClocks, EffectiveClockFromTheFixedCounters) {
 }
 
 TEST_F(SimulatedClocks, EverySamplingThreadEndsWithTheEngine) {
+    // A runtime that starts a helper thread with the first thread of the process (a sanitizer)
+    // has it running before the count is taken.
+    std::thread([] {}).join();
     const size_t before = LiveThreadCount();
     ASSERT_GT(before, 0u);
     {
