@@ -9,9 +9,12 @@
 namespace {
 
 constexpr int kValueColumn = 13;
-constexpr int kCellWidth = 6;
-constexpr int kPowerWidth = 7;
-constexpr int kLoadWidth = 4;
+// Each field is as wide as its widest text, so a shorter value overwrites all of a longer one
+// ("100%" falling to "8%", a critical " 100°C (!) " cooling to " 97°C ").
+constexpr int kCurrentWidth = 11;  // " 100°C (!) "
+constexpr int kCellWidth = 7;      // " 100°C "
+constexpr int kPowerWidth = 8;     // " 100.0W "
+constexpr int kLoadWidth = 6;      // " 100% "
 
 }  // namespace
 
@@ -58,7 +61,7 @@ void NcursesTempLoadElement::Refresh() {
     statistics.Add(static_cast<int32_t>(value));
     const bool warning = sensor->HasWarning() || sensor->IsCritical();
     if (pair > 0) wattr_on(window, COLOR_PAIR(pair), nullptr);
-    Padded(window, top, kValueColumn, kCellWidth, display_text::TemperatureCell(value, 0, warning));
+    Padded(window, top, kValueColumn, kCurrentWidth, display_text::TemperatureCell(value, 0, warning));
     if (pair > 0) wattr_off(window, COLOR_PAIR(pair), nullptr);
     Padded(window, top, StatisticsColumn(window, 0), kCellWidth, display_text::TemperatureCell(statistics.minimum, 0, false));
     Padded(window, top, StatisticsColumn(window, 1), kCellWidth, display_text::TemperatureCell(statistics.maximum, 0, false));

@@ -1,5 +1,7 @@
 #include "app/ncurses_text.h"
 
+#include <algorithm>
+
 namespace ncurses_text {
 
 bool Label(WINDOW* window, int row, int column, const char* label) {
@@ -15,7 +17,13 @@ void Append(WINDOW* window, const std::string& text) {
 }
 
 void Padded(WINDOW* window, int row, int column, int width, const std::string& text) {
-    mvwprintw(window, row, column, "%-*s", width, text.c_str());
+    // Padded by screen columns, not bytes: the degree sign takes two bytes but one column.
+    int columns = 0;
+    for (unsigned char c : text) {
+        if ((c & 0xC0) != 0x80) ++columns;
+    }
+    const std::string padded = text + std::string(static_cast<size_t>(std::max(0, width - columns)), ' ');
+    mvwprintw(window, row, column, "%s", padded.c_str());
 }
 
 int StatisticsColumn(WINDOW* window, int k) {

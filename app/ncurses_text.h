@@ -13,7 +13,7 @@ bool Label(WINDOW* window, int row, int column, const char* label);
 void At(WINDOW* window, int row, int column, const std::string& text);
 // The text written literally at the cursor.
 void Append(WINDOW* window, const std::string& text);
-// Text left-aligned in a field of width characters at (row, column).
+// Text left-aligned in a field of width screen columns at (row, column).
 void Padded(WINDOW* window, int row, int column, int width, const std::string& text);
 
 // Column k (0..3) of the statistics columns: first = cols * 40 / 100, step = (cols - first) / 4.

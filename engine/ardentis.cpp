@@ -287,6 +287,7 @@ void CArdentis::RunHardwarePass(bool full, bool tripleSampling) {
         for (const CThreadIndex::CThreadInfo& info : threads) {
             const int index = static_cast<int>(info.cpu);
             affinity.SetAffinity(info.cpu);
+            OnPinned();
             ReadThreadRegisters(index, full);
             StoreCoreLoad(index);
         }

@@ -205,8 +205,13 @@ protected:
     OptimalHwTimer timer;
     DebugEvent<CArdentis> debugEvent;
 
+    // After the pass pinned the calling thread to a processor, before it reads there.
+    virtual void OnPinned() {}
+    // The core's load into threadLoad of every thread of the core, when index is the core's
+    // first thread.
+    virtual void StoreCoreLoad(int index);
+
 private:
-    void StoreCoreLoad(int index);
     void SampleTriples();
 
     std::function<bool(uint32_t)> msrReadable_;

@@ -7,6 +7,7 @@
 #include "engine/ardentis.h"
 #include "engine/clock_thread_data.h"
 #include "engine/intel_clock_rules.h"
+#include "engine/intel_ident_match.h"
 #include "engine/intel_thread_record.h"
 #include "engine/intel_thread_state.h"
 #include "engine/pci_enumeration.h"
@@ -112,6 +113,10 @@ public:
     bool IsModernCore(int index);
     bool HasDts(int index);
     bool IsP6Server(int index);
+
+    // What the identification tables key on for the thread (all zero for a bad index); brand
+    // is the thread's brand string (GetBrandString) and must outlive the result.
+    ardentis::intel::IdentFacts GetIdentFacts(int index, const char* brand);
 
     // The thread's readings and derived state; null for a bad index.
     const IntelThreadRecord* GetRecord(int index);

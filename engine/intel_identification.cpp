@@ -1,12 +1,18 @@
-// CIntel's identification readings: brand string, cache and topology leaves, feature flags
-// and the processor-name format. The name, revision, socket and process-node tables arrive
-// with the identification tables; until then those queries answer empty texts and 0.
+// CIntel's identification: brand string, cache and topology leaves, feature flags, and the
+// processor name, revision, socket and process node from the identification tables.
 #include "engine/intel.h"
 
+#include "engine/intel_brand_text.h"
+#include "engine/intel_cache_descriptors.h"
+#include "engine/intel_ident_tables.h"
 #include "engine/intel_msr.h"
+#include "engine/intel_name_tables.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <span>
+#include <string>
 #include <vector>
 
 using namespace ardentis::intel;
@@ -22,6 +28,8 @@ constexpr uint32_t kLeafTopologyMinimum = 10;  // leaf 0xB exists above this hig
 // Sub-leaves enumerated at most: a processor describes far fewer, and the bound keeps an
 // answer that never ends the enumeration from looping.
 constexpr uint32_t kMaxSubLeaves = 64;
+
+constexpr uint32_t kSteppingMask = 0xF;  // signatureRaw bits 3:0
 
 constexpr size_t kBrandTextSize = 49;
 constexpr size_t kProcessorNameSize = 100;
@@ -148,10 +156,93 @@ uint32_t CIntel::GetExtendedFeatureFlags(int index) {
     return flags;
 }
 
-const char* CIntel::GetRevisionName(int) { return ""; }
-EngineText CIntel::GetProcessorName(int) { return EmptyText(kProcessorNameSize); }
-const char* CIntel::GetSocketName(int) { return ""; }
-int CIntel::GetLithography(int) { return 0; }
+IdentFacts CIntel::GetIdentFacts(int index, const char* brand) {
+    IdentFacts facts;
+    if (!IsValidThread(index)) {
+        return facts;
+    }
+    const IntelThreadRecord& r = records[index];
+    const IntelThreadState& s = states[index];
+    facts.familyModel = r.familyModel;
+    facts.stepping = r.signatureRaw & kSteppingMask;
+    facts.platformId = s.platformId;
+    facts.mobile = s.mobile;
+    facts.isServer = s.isServer;
+    facts.tdp = s.tdp;
+    facts.l2CacheKb = s.l2CacheKb;
+    facts.l3CacheKb = s.l3CacheKb;
+    facts.coresPerPackage = static_cast<uint32_t>(std::max(GetCoresPerPackage(), 0));
+    facts.hostBridgeDevice = states[0].hostBridgeDevice;
+    facts.hostBridgeRevision = states[0].hostBridgeRevision;
+    facts.extremeEdition = s.extremeEdition;
+    facts.brand = brand != nullptr ? brand : "";
+    return facts;
+}
+
+EngineText CIntel::GetProcessorName(int index) {
+    if (!IsValidThread(index)) {
+        return EmptyText(kProcessorNameSize);
+    }
+    const IntelThreadRecord& r = records[index];
+    const NameTable* table = FindNameTable(r.signatureRaw, r.familyModel);
+    if (table == nullptr) {
+        return EmptyText(kProcessorNameSize);
+    }
+    EngineText brand = GetBrandString(index);
+    const IdentFacts facts = GetIdentFacts(index, brand.get());
+    const NameRow* row = FindRow(table->rows, facts);
+    EngineText name = EmptyText(kProcessorNameSize);
+    if (row == nullptr || row->style == NameStyle::CleanBrand) {
+        const std::string clean = CleanBrandString(brand.get(), row != nullptr ? row->codeName : nullptr);
+        std::strncpy(name.get(), clean.c_str(), kProcessorNameSize - 1);
+        return name;
+    }
+    std::string model = ModelNumberOf(*row, brand.get());
+    if (facts.extremeEdition && !model.empty() && row->family != nullptr &&
+        (std::strcmp(row->family, "Intel Core i5") == 0 || std::strcmp(row->family, "Intel Core i7") == 0)) {
+        model += "K";
+    }
+    FormatProcessorName(name.get(), row->family, model.c_str(), row->codeName, table->mobilePrefix && facts.mobile);
+    return name;
+}
+
+const char* CIntel::GetRevisionName(int index) {
+    if (!IsValidThread(index)) {
+        return "";
+    }
+    EngineText brand = GetBrandString(index);
+    return FindText(RevisionRows(), GetIdentFacts(index, brand.get()));
+}
+
+const char* CIntel::GetSocketName(int index) {
+    if (!IsValidThread(index)) {
+        return "";
+    }
+    EngineText brand = GetBrandString(index);
+    return FindText(SocketRows(), GetIdentFacts(index, brand.get()));
+}
+
+int CIntel::GetLithography(int index) {
+    if (!IsValidThread(index)) {
+        return 0;
+    }
+    EngineText brand = GetBrandString(index);
+    const NumberRow* row = FindRow(LithographyRows(), GetIdentFacts(index, brand.get()));
+    return row != nullptr ? row->value : 0;
+}
+
 uint32_t CIntel::GetCacheInfo(int) { return 0; }
 int CIntel::GetCacheLevels(int index) { return IsValidThread(index) ? static_cast<int>(records[index].cacheLeafCount) : 0; }
-CacheInfo CIntel::GetCacheDescriptors(int) { return CacheInfo{}; }
+
+CacheInfo CIntel::GetCacheDescriptors(int index) {
+    if (!IsValidThread(index) || records[index].cacheLeaves == nullptr || records[index].cacheLeafCount == 0) {
+        return CacheInfo{};
+    }
+    const IntelThreadRecord& r = records[index];
+    if (r.cacheLeafCount > 1) {
+        const int threads = GetFirstPackageThreadCount();
+        return DecodeCacheParameters(std::span<const CpuRegisters>(r.cacheLeaves.get(), r.cacheLeafCount),
+                                     static_cast<uint32_t>(std::max(threads, 0)));
+    }
+    return DecodeCacheDescriptors(r.cacheLeaves[0]);
+}

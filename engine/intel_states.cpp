@@ -40,6 +40,9 @@ void CIntel::ComputeThreadState(int index) {
     s.platformId = kPlatformIdHi.Of(r.platformIdMsr.edx);
     s.throttleOffset = ThrottleOffsetFromTarget(r.temperatureTarget);
     ComputeFeatureBits(index);
+    const CacheInfo caches = GetCacheDescriptors(index);
+    s.l2CacheKb = caches.level2.sizeKb;
+    s.l3CacheKb = caches.level3.sizeKb;
     s.ratioUnlocked = RatioUnlocked(index);
     s.hyperThreading = GetCoresPerPackage() < GetFirstPackageThreadCount();
     if (fm == 0x106A0 || fm > 0x106DF) {

@@ -159,6 +159,22 @@ TEST_F(DisplayOnPty, CriticalCoreIsRedWithMarkerAndThrottlingCoreYellowWithout) 
     EXPECT_EQ(screen_->PairAt(3, 33), 0);  // statistics are not coloured
 }
 
+TEST_F(DisplayOnPty, ShorterValuesOverwriteLongerOnesWhole) {
+    auto package = std::make_shared<ScriptedPackage>(&kernel_, 2);
+    NcursesCpuPackageElement box(Window(), 0, package);
+    box.Layout(0);
+    package->temperatures[0]->Set(100000);
+    package->temperatures[0]->critical = true;
+    package->GetCores()[1]->children[0]->utilization = 100000;
+    box.Refresh();
+    package->temperatures[0]->Set(97000);
+    package->temperatures[0]->critical = false;
+    package->GetCores()[1]->children[0]->utilization = 8000;
+    box.Refresh();
+    EXPECT_EQ(At(2, 13, 19), " 97C               ");  // no "(!)" left behind
+    EXPECT_EQ(At(3, 68, 11), " 8%        ");           // no "%" left behind
+}
+
 TEST_F(DisplayOnPty, LimitLabelFollowsTheLimitProperty) {
     struct Case {
         int id;

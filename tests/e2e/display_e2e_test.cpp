@@ -116,6 +116,19 @@ TEST(MonitorOnScreen, ScrollingStopsAtBothEndsAndAResizeMovesTowardTheTop) {
     EXPECT_EQ(tmux.WaitForExit(), 0);
 }
 
+TEST(MonitorOnScreen, TwoSocketMachineWith64ThreadsShowsBothPackagesLive) {
+    // Every legacy package lists every core of the machine: 2 boxes of 32 core lines.
+    TmuxSession tmux(Monitor("xeon-2s"), 100, 90, Env("C.UTF-8"));
+    ASSERT_TRUE(tmux.WaitFor([](const std::string& s) {
+        return s.find("Processor #1: Temperature Readings") != std::string::npos &&
+               s.find("Core #31 Te:") != std::string::npos;  // labels are cut after 11 characters
+    }, 60)) << tmux.Screen();
+    const std::string first = tmux.Screen();
+    EXPECT_TRUE(tmux.WaitFor([&](const std::string& s) { return s != first; }, 15));  // light passes run
+    tmux.SendKeys("q");
+    EXPECT_EQ(tmux.WaitForExit(20), 0);
+}
+
 TEST(MonitorOnScreen, TerminalWithoutColoursStillRunsAndQuits) {
     TmuxSession tmux(Monitor("intel-desktop"), 80, 30, Env("C.UTF-8", "vt100"));
     ASSERT_TRUE(tmux.WaitFor(ShowsBoxes)) << tmux.Screen();

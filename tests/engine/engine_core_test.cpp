@@ -1,6 +1,7 @@
 // The engine base: multiplier rounding, the core map and the result codes of Initialize.
 #include "engine/ardentis.h"
 #include "engine/create_engine.h"
+#include "engine/via.h"
 
 #include "fake_intel_machine.h"
 
@@ -109,7 +110,12 @@ TEST(CreateEngine, ChoosesByVendor) {
     auto engine = CreateEngine(&intel.kernel);
     EXPECT_NE(dynamic_cast<CIntel*>(engine.get()), nullptr);
 
-    for (const char* vendor : {"AuthenticAMD", "CentaurHauls", "GenuineIotel"}) {
+    FakeIntelMachine centaur(0x6F2, 0xA);
+    centaur.SetVendor("CentaurHauls", 0xA);
+    engine = CreateEngine(&centaur.kernel);
+    EXPECT_NE(dynamic_cast<CVIA*>(engine.get()), nullptr);
+
+    for (const char* vendor : {"AuthenticAMD", "GenuineIotel"}) {
         FakeIntelMachine other(0x206A7, 0xD);
         char text[13] = {};
         std::strncpy(text, vendor, 12);
