@@ -17,6 +17,7 @@
 #include "platform/sys_info.h"
 #include "platform/thread_index.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -185,7 +186,8 @@ protected:
     // The thread's topology entry; null when the index is unknown.
     const CThreadIndex::CThreadInfo* ThreadInfoOf(int index) const;
 
-    float busClock = 0.0f;
+    // Read by the clock-sampling threads of the Intel engine while the main thread may set it.
+    std::atomic<float> busClock{0.0f};
     float measuredClock = 0.0f;
     bool measureBusClockAlways = false;
     std::vector<int64_t> threadLoad;

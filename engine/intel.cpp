@@ -17,7 +17,7 @@ CIntel::CIntel(IKernelMode* kernel) : CArdentis(kernel), pciEnumerator_(Enumerat
 CIntel::CIntel() : CIntel(ardentis::ProcessKernelMode()) {}
 
 CIntel::~CIntel() {
-    stopRequested = true;
+    stopRequested.Request();
     if (clockManager.joinable()) {
         clockManager.join();
     }
@@ -69,8 +69,6 @@ void CIntel::AfterFirstPass() {
 bool CIntel::ShouldStartClockManager() {
     return IsValidThread(0) && FamilyModelOf(0) > 0x6EF && !IsOldAtom(0) && !IsNetBurst(0);
 }
-
-void CIntel::StartClockManager() {}
 
 void CIntel::RefreshBlocking(bool tripleSampling) { RunPass(true, tripleSampling); }
 
@@ -262,10 +260,3 @@ bool CIntel::EnableFrequencyCounters(int index) {
     }
     return kernel->IntelInitAltFrequencyCounter();
 }
-
-// The clock side (multipliers, clock record, link fields) arrives with the clock-measurement
-// threads; until then the engine reports no clocks.
-float CIntel::GetCurrentMultiplier(int) { return 0.0f; }
-void CIntel::AdjustClockInfo(int, ClockInfo*) {}
-ClockInfo CIntel::GetClockInfo(int) { return ClockInfo{}; }
-ClockInfo CIntel::GetClockInfoRaw(int) { return ClockInfo{}; }

@@ -5,14 +5,18 @@
 #pragma once
 
 #include "engine/ardentis.h"
+#include "engine/clock_thread_data.h"
+#include "engine/intel_clock_rules.h"
 #include "engine/intel_ident_match.h"
 #include "engine/intel_thread_record.h"
 #include "engine/intel_thread_state.h"
 #include "engine/pci_enumeration.h"
+#include "engine/stop_signal.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <thread>
 
 class CIntel : public CArdentis {
@@ -52,6 +56,9 @@ public:
     float GetPackagePower(int index, uint32_t msr) override;
     float GetTdp(int index) override;
     int GetLithography(int index) override;
+    // MHz: the overclocking mailbox's or the memory controller's bus clock, else one measured
+    // against the kernel's base-clock timer or the time-stamp counter.
+    float GetBusClock(uint32_t windowUs) override;
     ClockInfo GetClockInfo(int index) override;
     ClockInfo GetClockInfoRaw(int index) override;
     CacheInfo GetCacheDescriptors(int index) override;
@@ -88,6 +95,10 @@ public:
     virtual void FormatProcessorName(char* out, const char* name, const char* suffix, const char* codeName,
                                      bool mobile);
     virtual bool EnableFrequencyCounters(int index);
+
+    // x rounded to whole multipliers on processors of the Sandy Bridge generation onwards,
+    // to halves before.
+    float RoundToStep(float x);
 
     // Model classes of the thread (false for a bad index).
     bool IsNetBurst(int index);
@@ -143,20 +154,37 @@ private:
     void ComputeDefaultVoltage(int index);
     void ComputePowerLimits(int index);
     // The clock side of the full pass: multipliers, bus clock and rated frequency, and the
-    // time-stamp and crystal clocks. They arrive with the clock-measurement threads.
+    // time-stamp and crystal clocks.
     void ComputeClockFields(int index);
     void ComputeBusClockAndRatedFrequency(int index);
     void ComputeCrystalClock(int index);
-    // Initialize step 10: starts the clock-measurement manager thread. The manager and its
-    // sampling threads arrive with the clock-measurement change; until then nothing starts.
+    // What the clock rules read of the thread.
+    ardentis::intel::ClockReadings ClockReadingsOf(int index);
+    // The processor clock measured against the engine timer (busy-waiting unless the
+    // time-stamp counter is invariant).
+    float MeasureClockWithEngineTimer(bool invariantTsc);
+    // Whether the overclocking mailbox answers the bus clock (decided once).
+    bool IsOcMailboxUsable();
+    bool DecideOcMailboxUsable();
+    // Initialize step 10: seeds the effective clocks and the bus clock and starts the
+    // clock-measurement manager thread.
     void StartClockManager();
+    // The manager: starts one sampling thread per logical thread, re-enables the frequency
+    // counters after full passes, and joins the samplers when asked to stop.
+    void RunClockManager();
+    // The sampling thread's data for one logical thread; the manager holds hardwareLock.
+    std::unique_ptr<ClockThreadData> MakeClockThreadData(const CThreadIndex::CThreadInfo& info);
+    // One sampling thread: publishes the effective clock of data's thread once a second.
+    void RunClockSampler(std::unique_ptr<ClockThreadData> data);
 
     std::unique_ptr<IntelThreadRecord[]> records;
     std::unique_ptr<IntelThreadState[]> states;
     uint32_t uncoreDeviceCount = 0;
     std::thread clockManager;
     std::atomic<bool> clockCountersStale{false};
-    std::atomic<bool> stopRequested{false};
+    // Set by the destructor; the clock threads end when they see it (it also wakes them).
+    StopSignal stopRequested;
+    std::optional<bool> ocMailboxUsable_;
     int recordCount_ = 0;
     PciEnumerator pciEnumerator_;
 };

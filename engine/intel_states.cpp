@@ -257,9 +257,3 @@ int CIntel::DetermineTjMax(int index) {
     in.coresPerPackage = GetCoresPerPackage();
     return DetermineTjMaxCelsius(in);
 }
-
-// The clock fields of the full pass arrive with the clock-measurement threads; until then the
-// multipliers, bus clock, rated frequency and crystal clock stay 0.
-void CIntel::ComputeClockFields(int) {}
-void CIntel::ComputeBusClockAndRatedFrequency(int) {}
-void CIntel::ComputeCrystalClock(int) {}

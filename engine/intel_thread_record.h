@@ -7,6 +7,7 @@
 #include "engine/gp_reg_info.h"
 #include "platform/kernel_mode.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -27,7 +28,8 @@ struct IntelThreadRecord {
     uint32_t cacheLeafCount = 0;
     uint32_t leaf6Eax = 0;
     uint8_t brandIndex = 0;
-    float effectiveClock = 0.0f;  // MHz, written by the clock-measurement threads
+    // MHz, written by the thread's clock-sampling thread and read by the main thread.
+    std::atomic<float> effectiveClock{0.0f};
     std::unique_ptr<CpuRegisters[]> cacheLeaves;
     CDynamicList<GPRegInfo> topologyLeaves;  // owns its entries
     PciConfigRequest uncoreDevice;           // valid: the device was found
