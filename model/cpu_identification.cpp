@@ -38,6 +38,9 @@ std::string Trimmed(const char* text) {
 
 void ReadCpuIdentification(IKernelMode* kernel, CpuIdentification& id) {
     id = CpuIdentification{};
+    if (kernel == nullptr) {
+        return;
+    }
     CpuRegisters regs;
     uint32_t maxLeaf = 0;
     if (kernel->Cpuid(0, &regs, kLeafVendor, 0)) {

@@ -17,5 +17,6 @@ struct CpuIdentification {
     std::string brand;             // leaves 0x80000002..4, without leading/trailing spaces
 };
 
-// Fills id from CPUID on the calling thread's processor (processor 0 at start-up).
+// Fills id from CPUID on the calling thread's processor (processor 0 at start-up); without a
+// kernel the record stays zero.
 void ReadCpuIdentification(IKernelMode* kernel, CpuIdentification& id);

@@ -17,5 +17,6 @@ inline constexpr int PowerPackage = 0;
 inline constexpr int PowerCores = 1;
 inline constexpr int PowerGraphics = 2;
 inline constexpr int PowerDram = 4;
+inline constexpr int PowerOther = 5;  // any other energy register
 
 }  // namespace SensorKind

@@ -24,7 +24,7 @@ int System::Init() {
     if (initialized) {
         return kSystemOk;
     }
-    if (!kernel->IsDriverLoaded()) {
+    if (kernel == nullptr || !kernel->IsDriverLoaded()) {
         return kSystemDriverNotLoaded;
     }
     if (!kernel->IsDriverVersionSupported()) {

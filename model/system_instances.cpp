@@ -1,4 +1,5 @@
 // The process-wide systems: the vendor system and the generic one the register dump asks for.
+#include "model/generic_system.h"
 #include "model/legacy_system.h"
 #include "model/system.h"
 #include "platform/kernel_access.h"
@@ -6,6 +7,13 @@
 namespace {
 
 System* vendorSystem = nullptr;
+GenericSystem* genericSystem = nullptr;
+
+// The model of a vendor's processors. "AuthenticAMD" processors are modelled by the legacy
+// system until the AMD model is chosen here.
+System* NewVendorSystem(const CpuIdentification& id, IKernelMode* kernel) {
+    return new LegacySystem(id, kernel);
+}
 
 }  // namespace
 
@@ -14,12 +22,24 @@ System* System::Instance() {
         IKernelMode* kernel = ardentis::ProcessKernelMode();
         CpuIdentification id;
         ReadCpuIdentification(kernel, id);
-        vendorSystem = new LegacySystem(id, kernel);
+        vendorSystem = NewVendorSystem(id, kernel);
     }
     return vendorSystem;
+}
+
+GenericSystem* GenericSystem::Instance() {
+    if (genericSystem == nullptr) {
+        IKernelMode* kernel = ardentis::ProcessKernelMode();
+        CpuIdentification id;
+        ReadCpuIdentification(kernel, id);
+        genericSystem = new GenericSystem(id, kernel);
+    }
+    return genericSystem;
 }
 
 void DestroySystems() {
     delete vendorSystem;
     vendorSystem = nullptr;
+    delete genericSystem;
+    genericSystem = nullptr;
 }

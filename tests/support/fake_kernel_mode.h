@@ -17,6 +17,10 @@ public:
     std::function<TimerReading()> pmTimer;
     std::function<TimerReading()> hpetTimer;
     std::function<uint8_t*()> imps;
+    std::function<bool(bool)> setLimitMaxCpuid;
+    std::function<bool(uint32_t, AcpiTemperature*)> acpiTemperature;
+    std::function<bool(uint8_t, uint8_t, uint8_t, uint64_t*)> ocMailbox;
+    float baseClockMhz = 0.0f;
 
     bool Cpuid(uint32_t, CpuRegisters* regs, uint32_t leaf, uint32_t subleaf) override {
         if (regs == nullptr || !cpuid) return false;
@@ -35,21 +39,24 @@ public:
     bool PciDeviceExists(PciAddress*) override { return false; }
     bool PciDeviceExistsStrict(PciAddress*) override { return false; }
     bool ReadPciDeviceRegisters(PCIDevices*) override { return false; }
-    bool ReadAcpiTemperature(uint32_t, AcpiTemperature* out) override {
-        if (out != nullptr) *out = AcpiTemperature{};
-        return false;
+    bool ReadAcpiTemperature(uint32_t zone, AcpiTemperature* out) override {
+        if (out == nullptr) return false;
+        *out = AcpiTemperature{};
+        return acpiTemperature && acpiTemperature(zone, out);
     }
     TimerReading ReadPmTimer() override { return pmTimer ? pmTimer() : TimerReading{}; }
     TimerReading ReadHpetTimer() override { return hpetTimer ? hpetTimer() : TimerReading{}; }
-    float GetBaseClock(uint32_t) override { return 0.0f; }
+    float GetBaseClock(uint32_t) override { return baseClockMhz; }
     bool IsDriverLoaded() override { return driverLoaded; }
     bool IsDriverVersionSupported() override { return versionSupported; }
     bool IsEmulated() override { return false; }
     uint32_t GetDriverVersion() override { return 0; }
     uint8_t* ReadImps() override { return imps ? imps() : nullptr; }
     bool IntelInitAltFrequencyCounter() override { return false; }
-    bool IntelSetLimitMaxCpuid(bool) override { return false; }
-    bool IntelReadOcMailbox(uint8_t, uint8_t, uint8_t, uint64_t*) override { return false; }
+    bool IntelSetLimitMaxCpuid(bool limit) override { return setLimitMaxCpuid && setLimitMaxCpuid(limit); }
+    bool IntelReadOcMailbox(uint8_t command, uint8_t p1, uint8_t p2, uint64_t* out) override {
+        return out != nullptr && ocMailbox && ocMailbox(command, p1, p2, out);
+    }
     bool IntelReadMchbar(uint32_t, void*, uint32_t) override { return false; }
     bool AmdReadSmn(SmnRequest* r, uint32_t, uint32_t) override {
         if (r != nullptr) r->valid = false;

@@ -1,0 +1,13 @@
+// "Core #c Temperature" for a core whose temperature cannot be read: stays at 0, never warns.
+#pragma once
+
+#include "model/sensor_types.h"
+
+class DummyTemperatureSensor : public SensorTemperature {
+public:
+    explicit DummyTemperatureSensor(int corePosition);
+    bool Update(IKernelMode* kernel) override;  // false, value unchanged
+    bool IsThrottling() override;
+    bool IsCritical() override;
+    bool HasWarning() override;
+};

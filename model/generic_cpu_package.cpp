@@ -1,0 +1,98 @@
+#include "model/generic_cpu_package.h"
+
+#include "model/bus_frequency_sensor.h"
+#include "model/cpu_properties.h"
+#include "model/generic_cpu_hardware_provider.h"
+#include "model/sensor_pass.h"
+#include "model/system_bus_provider.h"
+#include "platform/hardware_lock.h"
+#include "platform/kernel_access.h"
+
+#include <iterator>
+
+namespace {
+
+constexpr int kNoTimeLimit = -1;
+
+IKernelMode* KernelOrProcess(IKernelMode* kernel) {
+    return kernel != nullptr ? kernel : ardentis::ProcessKernelMode();
+}
+
+}  // namespace
+
+GenericCpuPackage::GenericCpuPackage(int position, const CpuIdentification* cpuId, IKernelMode* kernel)
+    : CpuPackage(static_cast<uintptr_t>(position), cpuId->brand, cpuId, false, KernelOrProcess(kernel)) {}
+
+std::string GenericCpuPackage::FormatName(const std::string& brand) {
+    return brand;
+}
+
+int GenericCpuPackage::BuildTopology() {
+    const auto& packageMap = threadIndex.GetPackageMap();
+    if (source >= packageMap.size()) {
+        return 0;
+    }
+    const auto& records = std::next(packageMap.begin(), static_cast<std::ptrdiff_t>(source))->second;
+    std::map<int, std::shared_ptr<Block<Thread>>> coresByNumber;
+    for (const auto& record : records) {
+        affinity.SetAffinity(record.cpu);
+        auto provider = std::make_shared<GenericCpuHardwareProvider>(*cpuId, kernel);
+        auto& core = coresByNumber[record.location.core];
+        const bool newCore = !core;
+        if (newCore) {
+            core = std::make_shared<Block<Thread>>();
+        }
+        const bool firstThreadMet = core->children.count(0) != 0;
+        Thread& thread = core->GetOrCreateChild(record.location.thread);
+        if (provider->Initialize()) {
+            thread.provider = provider;
+        }
+        thread.info = record;
+        // A core is listed once, when its first thread turns up; a core whose first thread
+        // never does is left out.
+        if (record.location.thread == 0 && !firstThreadMet) {
+            cores.push_back(core);
+        }
+    }
+    return 0;
+}
+
+void GenericCpuPackage::CreateSensors(IKernelMode*) {
+    HardwareLock pci(LockKind::AccessPci, kNoTimeLimit);
+    busProvider = std::make_shared<SystemBusProvider>(false, true, kernel);
+    busProvider->Update({});
+    AddInfoField(std::make_shared<BusFrequencySensor>(busProvider));
+    if (cores.empty() || cores.front()->children.empty()) {
+        return;
+    }
+    const auto& provider = cores.front()->children.begin()->second->provider;
+    if (!provider) {
+        return;
+    }
+    AddProperty(std::make_shared<CpuCpuidProperty>(provider));
+    if (!provider->GetName().empty()) {
+        AddProperty(std::make_shared<CpuNameProperty>(provider));
+    }
+}
+
+void GenericCpuPackage::Update(IKernelMode* kernel) {
+    UpdateUtilization();
+    {
+        HardwareLock sdk(LockKind::CpuidSdk, kNoTimeLimit);
+        HardwareLock pci(LockKind::AccessPci, kNoTimeLimit);
+        for (const auto& core : cores) {
+            for (const auto& [key, thread] : core->children) {
+                (void)key;
+                if (thread && thread->provider) {
+                    affinity.SetAffinity(thread->info.cpu);
+                    thread->provider->RefreshRegisters();
+                }
+            }
+        }
+        UpdateSensors(*this,
+                      {&InfoFieldType::Temperature, &InfoFieldType::Ratio, &InfoFieldType::Frequency,
+                       &InfoFieldType::Voltage, &InfoFieldType::Utilization},
+                      kernel);
+    }
+    UpdateBusClock();
+}

@@ -1,0 +1,14 @@
+#include "model/generic_system.h"
+
+#include "model/generic_cpu_package.h"
+#include "platform/thread_index.h"
+
+int GenericSystem::CreatePackages() {
+    const CThreadIndex topology(kernel, false);
+    for (size_t i = 0; i < topology.GetPackageCount(); ++i) {
+        auto package = std::make_shared<GenericCpuPackage>(static_cast<int>(i), &cpuId, kernel);
+        packages.push_back(package);
+        package->Initialize();
+    }
+    return kSystemOk;
+}
