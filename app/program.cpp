@@ -3,6 +3,7 @@
 #include "app/display_state.h"
 #include "app/key_loop.h"
 #include "app/refresh_timer.h"
+#include "app/startup_dump.h"
 #include "model/cpu_package.h"
 #include "diagnostics/imps.h"
 #include "model/system.h"
@@ -81,6 +82,8 @@ int RunArdentis() {
         std::cout << "OS CPU MHz: " << MeasureCpuClock(&hwTimer, true) << '\n';
         std::cout.flush();
     }
+
+    CreateStartupDump(std::cout);
 
     ImpsProcessor firstProcessor{};
     if (Imps::Instance().GetProcessor(0, &firstProcessor)) {
