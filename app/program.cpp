@@ -11,6 +11,7 @@
 #include "platform/optimal_hw_timer.h"
 #include "platform/kernel_access.h"
 
+#include <clocale>
 #include <cstdio>
 #include <iostream>
 
@@ -28,6 +29,8 @@ void Say(const char* text, bool endLine) {
 }
 
 void SetUpTerminal() {
+    // The terminal's character set decides how the degree sign is written.
+    setlocale(LC_CTYPE, "");
     initscr();
     noecho();
     keypad(stdscr, TRUE);

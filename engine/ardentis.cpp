@@ -6,6 +6,7 @@
 #include "platform/msr_readable.h"
 #include "platform/trace.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -253,8 +254,12 @@ float CArdentis::MeasureCpuClock(IHwTimer* timer, bool busyWait) { return ::Meas
 bool CArdentis::IsMsrReadable(uint32_t msr) { return ::IsMsrReadable(msr); }
 
 float CArdentis::RoundMultiplier(unsigned shift, float x) {
-    const uint32_t step = 100000u >> shift;
-    const auto scaled = static_cast<uint32_t>(100000.0f * x);
+    const uint32_t step = shift < 17 ? 100000u >> shift : 1u;
+    // Multipliers are small and positive; a quotient of a vanishing bus clock must not turn
+    // into an out-of-range conversion.
+    constexpr float kLargest = 40000.0f;
+    const float bounded = x > 0.0f ? std::min(x, kLargest) : 0.0f;
+    const auto scaled = static_cast<uint32_t>(100000.0f * bounded);
     return static_cast<float>(step * ((step / 2 + scaled) / step)) / 100000.0f;
 }
 

@@ -142,7 +142,7 @@ public:
     // Whether reading msr on the calling processor succeeded the first time it was asked
     // (process-wide, remembered for the life of the process).
     static bool IsMsrReadable(uint32_t msr);
-    // x rounded to the nearest multiple of 1 / 2^shift, halves rounded up.
+    // x rounded to the nearest multiple of 1 / 2^shift, halves rounded up; negative x gives 0.
     static float RoundMultiplier(unsigned shift, float x);
 
     // The engine answers readability questions with query instead of the process-wide cache

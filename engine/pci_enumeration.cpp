@@ -1,6 +1,5 @@
 #include "engine/pci_enumeration.h"
 
-#if __has_include("diagnostics/pci_device_list.h")
 #include "diagnostics/pci_device_list.h"
 
 std::vector<PciFunctionIdentity> EnumeratePciFunctions(IKernelMode* kernel, uint32_t scanLimit) {
@@ -17,7 +16,3 @@ std::vector<PciFunctionIdentity> EnumeratePciFunctions(IKernelMode* kernel, uint
     }
     return found;
 }
-#else
-// The PCI device list is not part of this build: there is nothing to enumerate with.
-std::vector<PciFunctionIdentity> EnumeratePciFunctions(IKernelMode*, uint32_t) { return {}; }
-#endif

@@ -1,6 +1,31 @@
 #include "model/legacy_system.h"
 
+#include "engine/ardentis.h"
+#include "engine/create_engine.h"
+#include "model/legacy_cpu_package.h"
+
+LegacySystem::LegacySystem(const CpuIdentification& cpuId, IKernelMode* kernel)
+    : System(cpuId, kernel), engineFactory(CreateEngine), msrReadable(ardentis::IsProcessMsrReadable) {}
+
+LegacySystem::~LegacySystem() {
+    engine.reset();
+}
+
 int LegacySystem::CreatePackages() {
-    // No engine exists for any vendor yet.
-    return kSystemNoProcessors;
+    engine = engineFactory(kernel);
+    if (!engine) {
+        return kSystemNoProcessors;
+    }
+    const int code = engine->Initialize();
+    if (code != kEngineOk) {
+        return code;
+    }
+    const size_t count = engine->GetTopologyIndex()->GetPackageCount();
+    for (size_t i = 0; i < count; ++i) {
+        auto package = std::make_shared<LegacyCpuPackage>(static_cast<int>(i), &cpuId, engine.get(), kernel);
+        package->SetMsrReadableTest(msrReadable);
+        packages.push_back(package);
+        package->Initialize();
+    }
+    return kSystemOk;
 }

@@ -20,6 +20,7 @@ TEST(RoundMultiplier, RoundsToTheStepWithHalvesUp) {
     } cases[] = {
         {0, 23.6f, 24.0f}, {1, 23.6f, 23.5f}, {0, 23.4f, 23.0f}, {0, 23.5f, 24.0f},
         {1, 23.75f, 24.0f}, {1, 23.74f, 23.5f}, {2, 9.3f, 9.25f}, {0, 0.0f, 0.0f},
+        {0, -3.0f, 0.0f},  // a negative quotient is no multiplier
     };
     for (const Case& c : cases) {
         EXPECT_FLOAT_EQ(CArdentis::RoundMultiplier(c.shift, c.x), c.expected) << c.shift << " " << c.x;

@@ -6,9 +6,12 @@
 //   device <stat ok> <driver version or 0>
 //   cpuid <cpu> <leaf> <eax> <ebx> <ecx> <edx>   for leaves 0, 1 and 0xB on every processor
 //   affinity <cpu> <lowest processor of the thread's affinity after pinning>
+//   passthrough <stat of a missing path fails> <FIONREAD on a pipe answers its byte count>
+//               <after closing the device, its descriptor number is an ordinary file again>
 //   thread <lowest processor of a new thread's affinity> <its CPUID leaf 1 EBX>   (created
 //          while the main thread is pinned to the last processor)
 #include <cpuid.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
@@ -72,6 +75,29 @@ void PrintDevice()
     std::printf("device %d 0x%X\n", statOk, version);
 }
 
+void PrintPassthrough()
+{
+    struct stat st {};
+    int missing = stat("/nonexistent/pelmix_drv", &st) != 0 && errno == ENOENT ? 1 : 0;
+    int fds[2];
+    int pending = -1;
+    if (pipe(fds) == 0) {
+        if (write(fds[1], "abc", 3) == 3 && ioctl(fds[0], FIONREAD, &pending) != 0)
+            pending = -1;
+        close(fds[0]);
+        close(fds[1]);
+    }
+    // A descriptor number reused after the device is closed belongs to the new file.
+    int device = open(PELMIX_DEVICE_PATH, O_RDWR);
+    close(device);
+    int file = open("/proc/self/stat", O_RDONLY);
+    unsigned version = 0;
+    int reused = file == device && ioctl(file, PELMIX_IOCTL_DRIVER_VERSION, &version) != 0 ? 1 : 0;
+    if (file >= 0)
+        close(file);
+    std::printf("passthrough %d %d %d\n", missing, pending, reused);
+}
+
 bool Pin(int cpu)
 {
     cpu_set_t set;
@@ -119,6 +145,7 @@ int main()
                 std::thread::hardware_concurrency());
     PrintProcStat();
     PrintDevice();
+    PrintPassthrough();
     PrintCpuids(static_cast<int>(online));
     std::thread([] {
         unsigned a, b, c, d;

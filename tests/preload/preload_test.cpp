@@ -94,6 +94,7 @@ TEST(Preload, ProgramSeesTheSimulated64ThreadMachine)
     EXPECT_EQ(facts["statcpu"], "64 1") << "64 cpuN lines and the aggregate line";
     EXPECT_EQ(facts["fopenstat"], "64");
     EXPECT_EQ(facts["device"], "1 0x20301");
+    EXPECT_EQ(facts["passthrough"], "1 3 1") << "other paths and descriptors reach the C library";
 
     ASSERT_TRUE(sim::LoadMachine("xeon-2s"));
     for (int cpu = 0; cpu < 64; cpu++) {
