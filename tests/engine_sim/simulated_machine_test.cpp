@@ -1,7 +1,7 @@
 // The Intel engine on simulated machines through the real driver path: run under
 // "scripts/simrun <machine> --", the engine reaches the driver core over /dev/pelmix_drv and
 // the machine's processors. The expected values are worked out by hand from the descriptions
-// in sim/machines/. Without a simulated machine these tests are skipped.
+// in sim/machines/.
 #include "engine/intel.h"
 
 #include "counting_kernel_mode.h"
@@ -87,13 +87,9 @@ class SimulatedIntelMachine : public testing::Test {
 protected:
     void SetUp() override {
         expected = CurrentMachine();
-        if (expected == nullptr) {
-            // Run by the build's simulated-machine tests, a machine without expectations is
-            // a mistake; run directly, these tests have nothing to check.
-            ASSERT_EQ(std::getenv("ARDENTIS_ENGINE_ON_SIMULATED_MACHINE"), nullptr)
-                << "no expectations for machine " << (std::getenv("PELMIX_SIM_MACHINE") ? std::getenv("PELMIX_SIM_MACHINE") : "(none)");
-            GTEST_SKIP() << "not running on one of the simulated Intel machines";
-        }
+        const char* machine = std::getenv("PELMIX_SIM_MACHINE");
+        ASSERT_NE(expected, nullptr) << "run under scripts/simrun with one of the machines of kMachines, not "
+                                     << (machine != nullptr ? machine : "the real machine");
         kernel = std::make_unique<CountingKernelMode>(ardentis::ProcessKernelMode());
         engine = std::make_unique<CIntel>(kernel.get());
         ASSERT_EQ(engine->Initialize(), 0);
