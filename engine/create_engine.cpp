@@ -1,6 +1,7 @@
 #include "engine/create_engine.h"
 
 #include "engine/intel.h"
+#include "engine/via.h"
 #include "platform/kernel_mode.h"
 
 #include <cstring>
@@ -8,6 +9,7 @@
 namespace {
 
 constexpr char kVendorIntel[] = "GenuineIntel";
+constexpr char kVendorCentaur[] = "CentaurHauls";
 
 }  // namespace
 
@@ -22,6 +24,9 @@ std::unique_ptr<CArdentis> CreateEngine(IKernelMode* kernel) {
     std::memcpy(vendor + 8, &leaf0.ecx, 4);
     if (std::strcmp(vendor, kVendorIntel) == 0) {
         return std::make_unique<CIntel>(kernel);
+    }
+    if (std::strcmp(vendor, kVendorCentaur) == 0) {
+        return std::make_unique<CVIA>(kernel);
     }
     return nullptr;
 }

@@ -6,6 +6,6 @@
 class CArdentis;
 class IKernelMode;
 
-// "GenuineIntel": a CIntel on kernel. Every other vendor (VIA/Centaur included, whose engine
-// is not part of this build yet): null. Not initialised.
+// "GenuineIntel": a CIntel on kernel; "CentaurHauls": a CVIA. Every other vendor: null. Not
+// initialised.
 std::unique_ptr<CArdentis> CreateEngine(IKernelMode* kernel);

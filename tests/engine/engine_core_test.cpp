@@ -3,6 +3,7 @@
 #include "engine/ardentis.h"
 #include "engine/create_engine.h"
 #include "engine/dynamic_list.h"
+#include "engine/via.h"
 
 #include "fake_intel_machine.h"
 
@@ -120,7 +121,12 @@ TEST(CreateEngine, ChoosesByVendor) {
     auto engine = CreateEngine(&intel.kernel);
     EXPECT_NE(dynamic_cast<CIntel*>(engine.get()), nullptr);
 
-    for (const char* vendor : {"AuthenticAMD", "CentaurHauls", "GenuineIotel"}) {
+    FakeIntelMachine centaur(0x6F2, 0xA);
+    centaur.SetVendor("CentaurHauls", 0xA);
+    engine = CreateEngine(&centaur.kernel);
+    EXPECT_NE(dynamic_cast<CVIA*>(engine.get()), nullptr);
+
+    for (const char* vendor : {"AuthenticAMD", "GenuineIotel"}) {
         FakeIntelMachine other(0x206A7, 0xD);
         char text[13] = {};
         std::strncpy(text, vendor, 12);

@@ -21,6 +21,8 @@ public:
     std::function<bool(uint32_t, AcpiTemperature*)> acpiTemperature;
     std::function<bool(uint8_t, uint8_t, uint8_t, uint64_t*)> ocMailbox;
     float baseClockMhz = 0.0f;
+    // When set, answers GetBaseClock (with its window) instead of baseClockMhz.
+    std::function<float(uint32_t)> baseClock;
 
     bool Cpuid(uint32_t, CpuRegisters* regs, uint32_t leaf, uint32_t subleaf) override {
         if (regs == nullptr || !cpuid) return false;
@@ -46,7 +48,7 @@ public:
     }
     TimerReading ReadPmTimer() override { return pmTimer ? pmTimer() : TimerReading{}; }
     TimerReading ReadHpetTimer() override { return hpetTimer ? hpetTimer() : TimerReading{}; }
-    float GetBaseClock(uint32_t) override { return baseClockMhz; }
+    float GetBaseClock(uint32_t windowUs) override { return baseClock ? baseClock(windowUs) : baseClockMhz; }
     bool IsDriverLoaded() override { return driverLoaded; }
     bool IsDriverVersionSupported() override { return versionSupported; }
     bool IsEmulated() override { return false; }
