@@ -1,6 +1,8 @@
 // The whole report of every simulated Intel and VIA machine, written through the real driver
-// path: each must equal its golden file (tests/dump/golden/<machine>.txt) once the measured
-// values are masked. ARDENTIS_UPDATE_GOLDENS=1 rewrites the golden files from this run.
+// path after the vendor system started, as at start-up: each must equal its golden file
+// (tests/dump/golden/<machine>.txt) once the measured values are masked. One more golden holds
+// the report of the generic system, which the writer falls back to when the vendor system did
+// not start. ARDENTIS_UPDATE_GOLDENS=1 rewrites the golden files from this run.
 #include "tests/dump/simulated_dump.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +46,19 @@ std::vector<std::string> IntelAndViaMachines() {
     return machines;
 }
 
-std::string WriteArguments() { return "write ./Ardentis-Dump.txt '" + kTitle + "'"; }
+std::string WriteArguments(const std::string& mode = "write") {
+    return mode + " ./Ardentis-Dump.txt '" + kTitle + "'";
+}
+
+// Compares the masked report with its golden file, or rewrites the file when asked to.
+void ExpectGolden(const std::string& golden, const std::string& masked) {
+    if (std::getenv("ARDENTIS_UPDATE_GOLDENS") != nullptr) {
+        std::ofstream(golden, std::ios::binary) << masked;
+    }
+    ASSERT_TRUE(fs::exists(golden)) << "no golden file " << golden
+                                    << "; ARDENTIS_UPDATE_GOLDENS=1 writes it from this run";
+    EXPECT_EQ(masked, ReadFile(golden));
+}
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -87,14 +101,7 @@ TEST_P(MachineDump, MatchesItsGoldenFile) {
     const SimulatedDump& run = DumpOf(machine);
     ASSERT_TRUE(run.ran) << run.output;
     ASSERT_EQ(run.output, "0\n");
-    const std::string masked = MaskMovingValues(run.report, LiveMsrsOf(MachineFile(machine)));
-
-    if (std::getenv("ARDENTIS_UPDATE_GOLDENS") != nullptr) {
-        std::ofstream(Golden(machine), std::ios::binary) << masked;
-    }
-    ASSERT_TRUE(fs::exists(Golden(machine))) << "no golden file for " << machine
-                                             << "; ARDENTIS_UPDATE_GOLDENS=1 writes it from this run";
-    EXPECT_EQ(masked, ReadFile(Golden(machine)));
+    ExpectGolden(Golden(machine), MaskMovingValues(run.report, LiveMsrsOf(MachineFile(machine))));
 }
 
 TEST_P(MachineDump, HasTheShapeOfTheReport) {
@@ -121,6 +128,14 @@ TEST_P(MachineDump, HasTheShapeOfTheReport) {
             EXPECT_TRUE(next) << std::hex << leaves[i - 1] << " then " << leaves[i];
         }
     }
+}
+
+TEST(GenericSystemDump, WithoutTheVendorSystemTheGenericSystemIsDumped) {
+    const std::string machine = "intel-desktop";
+    const SimulatedDump run = RunOnMachine(machine, Fixture("pcidevs.txt"), WriteArguments("write-generic"));
+    ASSERT_TRUE(run.ran) << run.output;
+    ASSERT_EQ(run.output, "0\n");
+    ExpectGolden(Golden(machine + ".generic"), MaskMovingValues(run.report, LiveMsrsOf(MachineFile(machine))));
 }
 
 INSTANTIATE_TEST_SUITE_P(SimulatedMachines, MachineDump, testing::ValuesIn(IntelAndViaMachines()),
