@@ -96,7 +96,8 @@ std::string FrequencyDetail(int64_t frequency, int64_t bus, int64_t ratio) {
 }
 
 std::string Voltage(int64_t microvolts) {
-    auto out = Fixed(4);
+    std::ostringstream out;
+    out << std::fixed << std::setprecision(4);
     out << " " << static_cast<float>(microvolts) / 1000000.0f << " " << Text(kTextVolts) << " ";
     return out.str();
 }

@@ -2,6 +2,8 @@
 
 #include "app/display_state.h"
 #include "app/key_loop.h"
+#include "app/ncurses_cpu_information_element.h"
+#include "app/package_element_factory.h"
 #include "app/refresh_timer.h"
 #include "app/startup_dump.h"
 #include "model/cpu_package.h"
@@ -43,9 +45,17 @@ void SetUpTerminal() {
 }
 
 // Lays the elements out top to bottom with no gap; returns the content height.
-int CreateElements(DisplayState& display) {
-    (void)display;
-    return 0;
+int CreateElements(DisplayState& display, System& system) {
+    auto& packages = system.GetPackages();
+    auto information = std::make_shared<NcursesCpuInformationElement>(display.window, packages);
+    display.elements.push_back(information);
+    int contentHeight = information->Layout(0);
+    for (size_t i = 0; i < packages.size(); ++i) {
+        auto element = CreatePackageElement(static_cast<int>(i), display.window, packages[i]);
+        contentHeight += element->Layout(contentHeight);
+        display.elements.push_back(element);
+    }
+    return contentHeight;
 }
 
 // The refresh of one tick: the model, then every element's values, then the screen.
@@ -98,7 +108,7 @@ int RunArdentis() {
     SetUpTerminal();
     DisplayState& display = Display();
     display.window = newwin(LINES, COLS, 0, 0);
-    const int contentHeight = CreateElements(display);
+    const int contentHeight = CreateElements(display, *system);
     refresh();
 
     itimerval timer{};

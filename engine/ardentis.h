@@ -91,8 +91,7 @@ public:
     virtual bool IsThermalReadingValid(int index) = 0;
     virtual bool IsThrottling(int index) = 0;
     virtual bool IsCritical(int index) = 0;
-    // Average load of the thread's core from the last pass (percent x 1000 / 1000); -1 for a
-    // bad index.
+    // Average load of the thread's core from the last pass, in percent; -1 for a bad index.
     virtual int64_t GetThreadLoad(int index) = 0;
     virtual EngineText GetBrandString(int index) = 0;
     virtual uint32_t GetCacheInfo(int index) = 0;

@@ -16,8 +16,7 @@ namespace {
 constexpr uint32_t kLeafCacheParameters = 0x4;
     constexpr BitField kCacheEaxType{4, 0};  // 0: no more caches
 constexpr uint32_t kLeafCacheDescriptors = 0x2;
-constexpr uint32_t kLeafExtendedTopology = 0xB;
-    constexpr BitField kTopologyEcxLevelType{15, 8};  // 0: no more levels
+    constexpr BitField kTopologyEcxLevelType{15, 8};  // leaf 0xB: 0 ends the levels
 constexpr uint32_t kLeafTopologyMinimum = 10;  // leaf 0xB exists above this highest leaf
 
 // Sub-leaves enumerated at most: a processor describes far fewer, and the bound keeps an

@@ -42,6 +42,7 @@ constexpr uint32_t kMsrThermStatus = 0x19C;
     constexpr BitField kThermStatusLoReadout{22, 16};  // degrees below TjMax
     constexpr unsigned kThermStatusLoValidBit = 31;
 constexpr uint32_t kMsrMiscEnable = 0x1A0;
+    constexpr unsigned kMiscEnableLoFeatureBit = 25;  // reported among the basic feature flags
     constexpr unsigned kMiscEnableHiTurboDisableBit = 6;  // MSR bit 38
 constexpr uint32_t kMsrTemperatureTarget = 0x1A2;
     constexpr BitField kTemperatureTargetLoThrottleOffset{15, 8};
@@ -80,8 +81,14 @@ constexpr uint32_t kLeafVendor = 0x0;
 constexpr uint32_t kLeafFeatures = 0x1;
     constexpr uint32_t kSignatureMask = ~0x0000F000u;    // drops type and reserved bits 15:12
     constexpr uint32_t kFamilyModelMask = ~0x0000F00Fu;  // drops them and the stepping
+    constexpr BitField kSignatureModel{7, 4};
+    constexpr BitField kSignatureExtendedModel{19, 16};
     constexpr BitField kFeaturesEbxBrandIndex{7, 0};
     constexpr unsigned kFeaturesEcxEistBit = 7;
+    constexpr unsigned kFeaturesEdxHttBit = 28;
+constexpr uint32_t kLeafExtendedTopology = 0xB;
+    constexpr BitField kTopologyEbxLogicalAboveOne{15, 1};  // more than one processor at the level
+
 constexpr uint32_t kLeafPowerManagement = 0x6;
     constexpr unsigned kPowerEaxDtsBit = 0;              // digital thermal sensor
     constexpr unsigned kPowerEaxTurboBit = 1;

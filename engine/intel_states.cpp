@@ -60,35 +60,70 @@ void CIntel::ComputeThreadState(int index) {
     ComputeCrystalClock(index);
 }
 
+namespace {
+
+enum class FeatureSource { Leaf1Ecx, Leaf1Edx, ExtendedEdx };
+
+// One byte of featureBits: the CPUID register and bit it copies.
+struct FeatureFlag {
+    int slot;
+    FeatureSource source;
+    unsigned bit;
+};
+
+// The flags after multi-threading (slot 0) and miscEnable bit 25 (slot 5), which have
+// sources of their own.
+constexpr FeatureFlag kBasicFlags[] = {
+    {1, FeatureSource::Leaf1Ecx, 5},      // VMX
+    {2, FeatureSource::ExtendedEdx, 20},  // execute disable
+    {3, FeatureSource::Leaf1Ecx, 6},      // SMX
+    {4, FeatureSource::Leaf1Ecx, 7},      // Enhanced SpeedStep
+};
+
+constexpr FeatureFlag kExtendedFlags[] = {
+    {0, FeatureSource::Leaf1Edx, 23},     // MMX
+    {2, FeatureSource::Leaf1Edx, 25},     // SSE
+    {3, FeatureSource::Leaf1Edx, 26},     // SSE2
+    {4, FeatureSource::Leaf1Ecx, 0},      // SSE3
+    {5, FeatureSource::Leaf1Ecx, 9},      // SSSE3
+    {6, FeatureSource::Leaf1Ecx, 19},     // SSE4.1
+    {7, FeatureSource::Leaf1Ecx, 20},     // SSE4.2
+    {10, FeatureSource::ExtendedEdx, 29}, // Intel 64
+    {11, FeatureSource::Leaf1Ecx, 25},    // AES
+    {12, FeatureSource::Leaf1Ecx, 30},    // RDRAND
+};
+
+uint8_t FlagOf(const IntelThreadRecord& r, const FeatureFlag& flag) {
+    switch (flag.source) {
+        case FeatureSource::Leaf1Ecx:
+            return BitSet(r.cpuid1.ecx, flag.bit);
+        case FeatureSource::Leaf1Edx:
+            return BitSet(r.cpuid1.edx, flag.bit);
+        case FeatureSource::ExtendedEdx:
+            return BitSet(r.cpuidExt1.edx, flag.bit);
+    }
+    return 0;
+}
+
+}  // namespace
+
 void CIntel::ComputeFeatureBits(int index) {
     const IntelThreadRecord& r = records[index];
     IntelFeatureBits& bits = states[index].featureBits;
     bits = IntelFeatureBits{};
-    const uint32_t ecx = r.cpuid1.ecx;
-    const uint32_t edx = r.cpuid1.edx;
-    const uint32_t extEdx = r.cpuidExt1.edx;
 
-    bool multiThreading = BitSet(edx, 28);
+    bool multiThreading = BitSet(r.cpuid1.edx, kFeaturesEdxHttBit);
     if (r.topologyLeaves.GetCount() > 0) {
-        multiThreading = BitField{15, 1}.Of(r.topologyLeaves.GetAt(0)->ebx) != 0;
+        multiThreading = kTopologyEbxLogicalAboveOne.Of(r.topologyLeaves.GetAt(0)->ebx) != 0;
     }
     bits.basic[0] = multiThreading;
-    bits.basic[1] = BitSet(ecx, 5);   // VMX
-    bits.basic[2] = BitSet(extEdx, 20);  // execute disable
-    bits.basic[3] = BitSet(ecx, 6);   // SMX
-    bits.basic[4] = BitSet(ecx, kFeaturesEcxEistBit);
-    bits.basic[5] = BitSet(r.miscEnable.eax, 25);
-
-    bits.extended[0] = BitSet(edx, 23);   // MMX
-    bits.extended[2] = BitSet(edx, 25);   // SSE
-    bits.extended[3] = BitSet(edx, 26);   // SSE2
-    bits.extended[4] = BitSet(ecx, 0);    // SSE3
-    bits.extended[5] = BitSet(ecx, 9);    // SSSE3
-    bits.extended[6] = BitSet(ecx, 19);   // SSE4.1
-    bits.extended[7] = BitSet(ecx, 20);   // SSE4.2
-    bits.extended[10] = BitSet(extEdx, 29);  // Intel 64
-    bits.extended[11] = BitSet(ecx, 25);  // AES
-    bits.extended[12] = BitSet(ecx, 30);  // RDRAND
+    for (const FeatureFlag& flag : kBasicFlags) {
+        bits.basic[flag.slot] = FlagOf(r, flag);
+    }
+    bits.basic[5] = BitSet(r.miscEnable.eax, kMiscEnableLoFeatureBit);
+    for (const FeatureFlag& flag : kExtendedFlags) {
+        bits.extended[flag.slot] = FlagOf(r, flag);
+    }
 }
 
 bool CIntel::RatioUnlocked(int index) {
@@ -101,7 +136,7 @@ bool CIntel::RatioUnlocked(int index) {
         return true;
     }
     if (IsNetBurst(index)) {
-        const uint32_t extendedModel = BitField{19, 16}.Of(r.signatureRaw);
+        const uint32_t extendedModel = kSignatureExtendedModel.Of(r.signatureRaw);
         const bool bit17 = BitSet(r.platformIdMsr.edx, kPlatformIdHiNetBurstBit);
         if ((extendedModel <= 1 && bit17) || (extendedModel >= 2 && !bit17)) {
             return true;
@@ -186,7 +221,7 @@ bool CIntel::IsP6Server(int index) {
         return false;
     }
     if (r.brandIndex == 0) {
-        switch (BitField{7, 4}.Of(r.signatureRaw)) {
+        switch (kSignatureModel.Of(r.signatureRaw)) {
             case 10:
                 return true;
             case 5:

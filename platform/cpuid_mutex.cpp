@@ -200,6 +200,14 @@ void CPUIDMutex::Close() {
             return;
         }
     }
+    if (HeldByCallingThread()) {
+        // The kernel marks a robust mutex owner-dead through the mapping it was locked by when
+        // the holder dies; unmapped while held, it would stay locked for every other process
+        // forever. So the mapping stays until the process ends.
+        close(fd_);
+        fd_ = -1;
+        return;
+    }
     if (munmap(mutex_, kObjectSize) != 0) {
         perror("munmap");
         return;
@@ -211,6 +219,11 @@ void CPUIDMutex::Close() {
         return;
     }
     fd_ = -1;
+}
+
+bool CPUIDMutex::HeldByCallingThread() const {
+    // glibc keeps the owner's thread id in the mutex while it is locked.
+    return mutex_ != nullptr && mutex_->__data.__owner == static_cast<int>(gettid());
 }
 
 void CPUIDMutex::ReleaseMapping() {

@@ -46,6 +46,7 @@ private:
     bool LockRepairing(const timespec* deadline);
     void Close();
     void ReleaseMapping();
+    bool HeldByCallingThread() const;
 
     pthread_mutex_t* mutex_ = nullptr;
     int32_t* refCount_ = nullptr;

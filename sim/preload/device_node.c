@@ -3,6 +3,7 @@
  * goes to the C library untouched. */
 #include "device_node.h"
 #include "fake_descriptors.h"
+#include "preload_stats.h"
 #include "processors.h"
 #include "real_calls.h"
 #include "sim_bridge.h"
@@ -242,6 +243,7 @@ int ioctl(int fd, unsigned long request, ...)
     if (!fake_descriptor_is_device(fd))
         return real_ioctl()(fd, request, record);
     preload_take_pending_affinity();
+    preload_count_request();
     if (bridge_request((unsigned)request, record) != 0) {
         errno = EIO;
         return -1;

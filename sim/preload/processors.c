@@ -2,6 +2,7 @@
  * processor counts and thread affinity. Pinning a thread selects the simulated processor
  * that answers its MSR, CPUID and APIC accesses; the host thread itself is not pinned. */
 #include "processors.h"
+#include "preload_stats.h"
 #include "real_calls.h"
 #include "sim_bridge.h"
 
@@ -44,6 +45,8 @@ static int lowest_cpu(const cpu_set_t *mask)
 
 static void apply_mask(const cpu_set_t *mask)
 {
+    if (!threadPinned || !CPU_EQUAL(&threadMask, mask))
+        preload_count_migration();
     threadMask = *mask;
     threadPinned = true;
     bridge_select_cpu(lowest_cpu(mask));

@@ -10,6 +10,7 @@
 
 #include "diagnostics/pci_device.h"
 #include "platform/kernel_mode.h"
+#include "support/stub_kernel_mode.h"
 
 struct FakePciFunction {
     uint32_t bus = 0;
@@ -35,7 +36,7 @@ inline FakePciFunction MakeFunction(uint32_t bus, uint32_t device, uint32_t func
     return f;
 }
 
-class FakePciKernel : public IKernelMode {
+class FakePciKernel : public StubKernelMode {
 public:
     void Add(const FakePciFunction& function) { functions_.push_back(function); }
 
@@ -71,28 +72,8 @@ public:
         return true;
     }
 
-    bool Cpuid(uint32_t, CpuRegisters*, uint32_t, uint32_t) override { return false; }
-    bool IsCpuidSupported() override { return false; }
-    bool ReadMsr(uint32_t, CpuRegisters*) override { return false; }
-    bool WriteMsr(uint32_t, CpuRegisters*) override { return false; }
-    bool WritePciConfig(PciConfigRequest*) override { return false; }
-    bool ReadAcpiTemperature(uint32_t, AcpiTemperature*) override { return false; }
-    TimerReading ReadPmTimer() override { return {}; }
-    TimerReading ReadHpetTimer() override { return {}; }
-    float GetBaseClock(uint32_t) override { return 0; }
     bool IsDriverLoaded() override { return true; }
     bool IsDriverVersionSupported() override { return true; }
-    bool IsEmulated() override { return false; }
-    uint32_t GetDriverVersion() override { return 0; }
-    uint8_t* ReadImps() override { return nullptr; }
-    bool IntelInitAltFrequencyCounter() override { return false; }
-    bool IntelSetLimitMaxCpuid(bool) override { return false; }
-    bool IntelReadOcMailbox(uint8_t, uint8_t, uint8_t, uint64_t*) override { return false; }
-    bool IntelReadMchbar(uint32_t, void*, uint32_t) override { return false; }
-    bool AmdReadSmn(SmnRequest*, uint32_t, uint32_t) override { return false; }
-    bool AmdReadSmnRange(SmnRequest*, uint32_t, uint32_t, uint32_t, void*) override { return false; }
-    uint32_t SendSmuMessage(uint32_t, uint32_t*, uint32_t, uint32_t, uint32_t, uint32_t) override { return 0; }
-    bool AmdReadPmTable(uint32_t, uint32_t, PmTableBuffer*) override { return false; }
 
 private:
     const FakePciFunction* Find(uint32_t bus, uint32_t device, uint32_t function) const {

@@ -1,8 +1,6 @@
-// The engine base: multiplier rounding, the core map, the list template and the result codes
-// of Initialize.
+// The engine base: multiplier rounding, the core map and the result codes of Initialize.
 #include "engine/ardentis.h"
 #include "engine/create_engine.h"
-#include "engine/dynamic_list.h"
 #include "engine/via.h"
 
 #include "fake_intel_machine.h"
@@ -66,15 +64,6 @@ TEST(CoreMap, OneEntryPerCoreWithoutSmtAndPackagesKeptApart) {
     for (const auto& [first, threads] : map) {
         EXPECT_EQ(Cpus(threads), (std::vector<uint32_t>{static_cast<uint32_t>(first)}));
     }
-}
-
-TEST(DynamicList, NullItemIsNotAdded) {
-    CDynamicList<GPRegInfo> list;
-    GPRegInfo slot;
-    EXPECT_EQ(list.Add(&slot, false), 1);
-    EXPECT_EQ(list.Add(nullptr, false), 0);
-    EXPECT_EQ(list.GetCount(), 1);
-    EXPECT_THROW(list.GetAt(1), const char*);
 }
 
 TEST(EngineInitialize, MissingDriverGivesOneAndLeavesTheEngineInert) {

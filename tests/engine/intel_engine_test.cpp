@@ -301,3 +301,78 @@ TEST(IntelEngine, ClockManagerStartsOnlyFromCore2OnwardsOutsideOldAtomAndNetBurs
 }
 
 }  // namespace
+
+namespace {
+
+using namespace ardentis::test;
+
+TEST(IntelEngineCpuidLimit, FullPassLiftsALimitForTheHighLeavesAndRestoresIt) {
+    // A BIOS-limited Core 2: CPUID leaf 0 reports 2 until the limit is lifted.
+    FakeIntelMachine machine(0x6F6, 0xA);
+    machine.SetLeaf(6, kLeaf6Dts, 0, 0, 0);
+    machine.SetMsr(0x19C, ThermStatus(true, 30, false));
+    bool limited = true;
+    std::vector<bool> requests;
+    machine.kernel.setLimitMaxCpuid = [&](bool limit) {
+        requests.push_back(limit);
+        limited = limit;
+        machine.SetVendor("GenuineIntel", limit ? 2 : 0xA);
+        return true;
+    };
+    machine.SetVendor("GenuineIntel", 2);
+    auto engine = machine.Engine();
+    ASSERT_EQ(engine->Initialize(), 0);
+    EXPECT_TRUE(limited);
+    ASSERT_GE(requests.size(), 2u);
+    EXPECT_FALSE(requests.front());
+    EXPECT_TRUE(requests.back());
+    EXPECT_TRUE(engine->HasDts(0));  // leaf 6 was read while the limit was lifted
+    EXPECT_FLOAT_EQ(engine->GetTemperature(0), 70.0f);  // desktop Core 2: TjMax 100
+}
+
+TEST(IntelEngineNames, FormatProcessorNameCutsToTheBuffer) {
+    FakeIntelMachine machine(0x206A7, 0xD);
+    auto engine = machine.Engine();
+    const std::string longName(120, 'x');
+    struct Case {
+        const char* name;
+        const char* suffix;
+        const char* codeName;
+        bool mobile;
+        std::string expected;
+    } cases[] = {
+        {"Intel Core 2 Duo", "T7200", "Merom", true, "Mobile Intel Core 2 Duo T7200 (Merom)"},
+        {"", "", "", false, "Genuine Intel Processor"},
+        {"Intel Pentium 4", "HT 3.00", nullptr, false, "Intel Pentium 4 HT 3.00"},
+        {longName.c_str(), "s", "c", false, std::string(99, 'x')},
+    };
+    for (const Case& c : cases) {
+        char out[100];
+        std::memset(out, '?', sizeof(out));
+        engine->FormatProcessorName(out, c.name, c.suffix, c.codeName, c.mobile);
+        EXPECT_EQ(std::string(out), c.expected);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace ardentis::test;
+
+TEST(IntelEngineFeatures, FlagsComeFromLeaf1AndTheExtendedLeaf) {
+    FakeIntelMachine machine(0x206A7, 0xD);
+    // VMX, EIST, SSE3, AES; HTT, MMX, SSE2; execute disable and Intel 64.
+    machine.SetLeaf(1, 0x206A7, 0, (1u << 5) | (1u << 7) | (1u << 0) | (1u << 25),
+                    (1u << 28) | (1u << 23) | (1u << 26));
+    machine.SetLeaf(0x80000000, 0x80000001, 0, 0, 0);
+    machine.SetLeaf(0x80000001, 0, 0, 0, (1u << 20) | (1u << 29));
+    auto engine = machine.Engine();
+    ASSERT_EQ(engine->Initialize(), 0);
+    // multi-threading, VMX, execute disable, EIST
+    EXPECT_EQ(engine->GetFeatureFlags(0), 0x17u);
+    // MMX, SSE2, SSE3, Intel 64, AES
+    EXPECT_EQ(engine->GetExtendedFeatureFlags(0), 0xC19u);
+}
+
+}  // namespace

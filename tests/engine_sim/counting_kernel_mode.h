@@ -8,7 +8,7 @@
 
 namespace ardentis::test {
 
-class CountingKernelMode : public IKernelMode {
+class CountingKernelMode final : public IKernelMode {
 public:
     explicit CountingKernelMode(IKernelMode* inner) : inner_(inner) {}
 

@@ -157,6 +157,31 @@ TEST_F(SimulatedIntelMachine, TemperaturesFollowTheSensorsOverLightPasses) {
     }
 }
 
+TEST_F(SimulatedIntelMachine, CoreLoadIsTheAverageOfTheCoresThreads) {
+    if (std::strcmp(expected->machine, "sandy-bridge-desktop") != 0) {
+        GTEST_SKIP() << "the loads are worked out for the Sandy Bridge machine";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    engine->Refresh();
+    // Core 0: threads 0 (40 %) and 4 (8 %); core 3: threads 3 and 7 (90 % each); core 1:
+    // threads 1 and 5 (8 % each). Every thread of a core carries the core's average; the
+    // processor-time accounting counts in ticks, so a short interval is only near it.
+    struct Core {
+        std::vector<int> threads;
+        int percent;
+    } cores[] = {{{0, 4}, 24}, {{3, 7}, 90}, {{1, 5}, 8}};
+    for (const Core& core : cores) {
+        for (int thread : core.threads) {
+            SCOPED_TRACE(thread);
+            EXPECT_NEAR(engine->GetThreadLoad(thread), core.percent, 6);
+            EXPECT_EQ(engine->GetThreadLoad(thread), engine->GetThreadLoad(core.threads.front()));
+            EXPECT_EQ(engine->GetCoreLoad(thread), engine->GetThreadLoad(thread));
+        }
+    }
+    EXPECT_GT(engine->GetThreadLoad(3), engine->GetThreadLoad(0));
+    EXPECT_GT(engine->GetThreadLoad(0), engine->GetThreadLoad(1));
+}
+
 TEST_F(SimulatedIntelMachine, EnergyCountersAdvanceBetweenFullPasses) {
     if (!expected->powerReading) {
         GTEST_SKIP() << "no RAPL on this machine";

@@ -104,4 +104,45 @@ TEST_F(OnePackageMachine, DriverAbsenceIsReportedBeforeAnyPackageIsBuilt) {
     EXPECT_TRUE(system.GetPackages().empty());
 }
 
+// Every processor reports itself as the second thread of a core (APIC ID 2 x n + 1 with two
+// threads per core): no core ever shows its first thread.
+TEST(GenericSystemTopologyTest, CoresWhoseFirstThreadNeverTurnsUpAreLeftOut) {
+    FakeCpu cpu;
+    cpu.Vendor(4, "GenuineIntel");
+    cpu.Leaf(4, 0, (kLogicalPerPackage / 2 - 1) << 26 | 1u << 14 | 0x121);  // 32 cores, 2 threads each
+    FakeKernelMode kernel;
+    cpu.Attach(kernel);
+    auto described = kernel.cpuid;
+    kernel.cpuid = [described](CpuRegisters* regs, uint32_t leaf, uint32_t subleaf) {
+        if (leaf == 1) {
+            const auto apic = 2 * static_cast<uint32_t>(sched_getcpu()) + 1;
+            *regs = CpuRegisters{0x906EA, apic << 24 | kLogicalPerPackage << 16, 0, kHtt};
+            return true;
+        }
+        return described(regs, leaf, subleaf);
+    };
+    CpuIdentification id;
+    ReadCpuIdentification(&kernel, id);
+    GenericSystem system(id, &kernel);
+    EXPECT_EQ(2, system.Init()) << "no cores found";
+    ASSERT_EQ(1u, system.GetPackages().size());
+    EXPECT_TRUE(system.GetPackages().front()->GetCores().empty());
+}
+
+// Firmware that gives every processor the same APIC ID: all of them claim to be the first
+// thread of one core, which is listed once.
+TEST(GenericSystemTopologyTest, ACoreClaimedByEveryProcessorIsListedOnce) {
+    FakeCpu cpu;
+    cpu.Vendor(1, "SimulatedCPU");
+    cpu.Leaf(1, 0, 0x906EA, kLogicalPerPackage << 16, 0, kHtt);
+    FakeKernelMode kernel;
+    cpu.Attach(kernel);
+    CpuIdentification id;
+    ReadCpuIdentification(&kernel, id);
+    GenericSystem system(id, &kernel);
+    ASSERT_EQ(0, system.Init());
+    EXPECT_EQ(1u, system.GetPackages().front()->GetCores().size());
+    EXPECT_EQ(1, system.GetCoreCount());
+}
+
 }  // namespace

@@ -80,6 +80,29 @@ TEST(CPUIDMutexTest, LockOfAHolderKilledWhileHoldingItIsRecovered) {
     shm_unlink(ObjectName(name).c_str());
 }
 
+TEST(CPUIDMutexTest, ObjectClosedWhileItsThreadStillHoldsTheLockStaysRecoverable) {
+    const std::string name = "ArdentisTest_closedheld";
+    {
+        CPUIDMutex mine(name, false);
+        ForkedChild child([&](const ChildChannel& parent) {
+            auto* theirs = new CPUIDMutex(name, false);
+            const bool locked = theirs->Lock(-1) && theirs->Lock(-1);  // held twice
+            delete theirs;  // releases one hold and closes the object while the other is held
+            parent.Send(locked ? 'L' : 'F');
+            parent.Receive();
+        });
+        ASSERT_EQ(child.Receive(), 'L');
+        EXPECT_FALSE(mine.Lock(0));
+        child.Send('x');
+        child.Wait();
+
+        // The holder ended without unlocking: its lock must be repaired, not lost.
+        EXPECT_TRUE(mine.Lock(10000));
+        mine.Unlock();
+    }
+    shm_unlink(ObjectName(name).c_str());
+}
+
 TEST(CPUIDMutexTest, TimedLockAgainstAHolderFailsAfterTheTimeOut) {
     const std::string name = "ArdentisTest_timeout";
     CPUIDMutex mine(name, false);

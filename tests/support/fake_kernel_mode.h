@@ -2,12 +2,12 @@
 // the matching hook or field.
 #pragma once
 
-#include "platform/kernel_mode.h"
+#include "support/stub_kernel_mode.h"
 
 #include <cstdint>
 #include <functional>
 
-class FakeKernelMode : public IKernelMode {
+class FakeKernelMode : public StubKernelMode {
 public:
     bool driverLoaded = true;
     bool versionSupported = true;
@@ -35,12 +35,7 @@ public:
         return Cpuid(0, &r, 0, 0) && r.eax != 0;
     }
     bool ReadMsr(uint32_t, CpuRegisters* regs) override { return regs != nullptr && readMsr && readMsr(regs); }
-    bool WriteMsr(uint32_t, CpuRegisters*) override { return false; }
     bool ReadPciConfig(PciConfigRequest* r) override { return r != nullptr && readPci && readPci(r); }
-    bool WritePciConfig(PciConfigRequest*) override { return false; }
-    bool PciDeviceExists(PciAddress*) override { return false; }
-    bool PciDeviceExistsStrict(PciAddress*) override { return false; }
-    bool ReadPciDeviceRegisters(PCIDevices*) override { return false; }
     bool ReadAcpiTemperature(uint32_t zone, AcpiTemperature* out) override {
         if (out == nullptr) return false;
         *out = AcpiTemperature{};
@@ -51,15 +46,11 @@ public:
     float GetBaseClock(uint32_t windowUs) override { return baseClock ? baseClock(windowUs) : baseClockMhz; }
     bool IsDriverLoaded() override { return driverLoaded; }
     bool IsDriverVersionSupported() override { return versionSupported; }
-    bool IsEmulated() override { return false; }
-    uint32_t GetDriverVersion() override { return 0; }
     uint8_t* ReadImps() override { return imps ? imps() : nullptr; }
-    bool IntelInitAltFrequencyCounter() override { return false; }
     bool IntelSetLimitMaxCpuid(bool limit) override { return setLimitMaxCpuid && setLimitMaxCpuid(limit); }
     bool IntelReadOcMailbox(uint8_t command, uint8_t p1, uint8_t p2, uint64_t* out) override {
         return out != nullptr && ocMailbox && ocMailbox(command, p1, p2, out);
     }
-    bool IntelReadMchbar(uint32_t, void*, uint32_t) override { return false; }
     bool AmdReadSmn(SmnRequest* r, uint32_t, uint32_t) override {
         if (r != nullptr) r->valid = false;
         return false;
@@ -71,5 +62,4 @@ public:
     uint32_t SendSmuMessage(uint32_t, uint32_t*, uint32_t, uint32_t, uint32_t, uint32_t) override {
         return 0x21000001;
     }
-    bool AmdReadPmTable(uint32_t, uint32_t, PmTableBuffer*) override { return false; }
 };

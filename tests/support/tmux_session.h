@@ -22,7 +22,7 @@ public:
           statusFile_("/tmp/" + name_ + ".status") {
         std::remove(statusFile_.c_str());
         const std::string inner = environment + " " + command + "; echo $? > " + statusFile_ + "; sleep 30";
-        Run("tmux -L " + name_ + " new-session -d -s " + name_ + " -x " + std::to_string(width) + " -y " +
+        Run("LC_ALL=C.UTF-8 tmux -u -L " + name_ + " new-session -d -s " + name_ + " -x " + std::to_string(width) + " -y " +
             std::to_string(height) + " " + Quote(inner));
         Run("tmux -L " + name_ + " set-option -g status off");
     }

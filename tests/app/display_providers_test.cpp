@@ -1,0 +1,117 @@
+// What the display providers pick out of a package and how they combine it.
+#include "app/core_frequency_provider.h"
+#include "app/core_vid_provider.h"
+#include "app/power_report_provider.h"
+#include "model/cpu_package.h"
+#include "model/sensor_kinds.h"
+#include "model/sensor_types.h"
+#include "model/system_bus_provider.h"
+#include "support/fake_kernel_mode.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+template <typename Base>
+class Fixed : public Base {
+public:
+    Fixed(int kind, int64_t v) : Base("fixed", kind) { this->value = v; }
+    bool Update(IKernelMode*) override { return true; }
+};
+
+class FixedBus : public SystemBusProvider {
+public:
+    FixedBus(float mhz, IKernelMode* kernel) : SystemBusProvider(true, false, kernel) { busClock = mhz; }
+    void Update(const std::shared_ptr<CpuHardwareProvider>&) override {}
+};
+
+// A package whose cores hold one thread each with the given clock and multiplier.
+class ClockedPackage : public CpuPackage {
+public:
+    struct Core {
+        int64_t clock;
+        int64_t ratio;
+    };
+    ClockedPackage(FakeKernelMode* kernel, std::vector<Core> spec, float busMhz = 0.0f)
+        : CpuPackage(0, "package", nullptr, false, kernel) {
+        for (const auto& c : spec) {
+            auto core = std::make_shared<Block<Thread>>();
+            Thread& thread = core->GetOrCreateChild(0);
+            thread.frequencySensor = std::make_shared<Fixed<SensorFrequency>>(SensorKind::FrequencyCore, c.clock);
+            thread.ratioSensor = std::make_shared<Fixed<SensorRatio>>(SensorKind::RatioCore, c.ratio);
+            cores.push_back(core);
+        }
+        if (busMhz > 0) busProvider = std::make_shared<FixedBus>(busMhz, kernel);
+    }
+    void Update(IKernelMode*) override {}
+    std::string FormatName(const std::string& brand) override { return brand; }
+    int BuildTopology() override { return 0; }
+    void CreateSensors(IKernelMode*) override {}
+};
+
+TEST(LegacyPowerReport, UncoreIsWhatThePackageLeavesNeverBelowZero) {
+    struct Case {
+        const char* what;
+        bool graphics;
+        int64_t graphicsMw;
+        int64_t uncore;
+    } cases[] = {{"no iGPU plane", false, 0, 15000}, {"iGPU takes more than is left", true, 18000, 0}};
+    for (const auto& c : cases) {
+        FakeKernelMode kernel;
+        ClockedPackage package(&kernel, {});
+        package.AddInfoField(std::make_shared<Fixed<SensorPower>>(SensorKind::PowerPackage, 35000));
+        package.AddInfoField(std::make_shared<Fixed<SensorPower>>(SensorKind::PowerCores, 20000));
+        if (c.graphics) package.AddInfoField(std::make_shared<Fixed<SensorPower>>(SensorKind::PowerGraphics, c.graphicsMw));
+        LegacyPowerReportProvider power(&package);
+        EXPECT_TRUE(power.HasPower()) << c.what;
+        EXPECT_EQ(power.GetUncorePower(), c.uncore) << c.what;
+        EXPECT_EQ(power.GetGraphicsPower(), c.graphics ? c.graphicsMw : -1) << c.what;
+        EXPECT_EQ(power.GetDramPower(), -1) << c.what;
+    }
+    FakeKernelMode kernel;
+    ClockedPackage bare(&kernel, {});
+    LegacyPowerReportProvider none(&bare);
+    EXPECT_FALSE(none.HasPower());
+    EXPECT_EQ(none.GetPackagePower(), -1);
+    EXPECT_EQ(none.GetUncorePower(), -1);
+}
+
+TEST(CoreVid, PackageAnswerIsTheHighestCoreAndOutOfRangeIsZero) {
+    FakeKernelMode kernel;
+    auto package = std::make_shared<ClockedPackage>(&kernel, std::vector<ClockedPackage::Core>{});
+    for (int64_t uv : {1100000, 1250000, 1200000}) {
+        package->AddInfoField(std::make_shared<Fixed<SensorVoltage>>(SensorKind::VoltageCore, uv));
+    }
+    package->AddInfoField(std::make_shared<Fixed<SensorVoltage>>(SensorKind::VoltageCore + 5, 1900000));
+    GenericCoreVidProvider vid({package});
+    EXPECT_TRUE(vid.HasData());
+    EXPECT_EQ(vid.GetVid(0, -1), 1250000);
+    EXPECT_EQ(vid.GetVid(0, 1), 1250000);
+    EXPECT_EQ(vid.GetVid(0, 3), 0);
+    EXPECT_EQ(vid.GetVid(1, -1), 0);
+    EXPECT_FALSE(GenericCoreVidProvider({}).HasData());
+}
+
+TEST(CoreFrequency, FastestThreadKeepsItsOwnMultiplierAndBusIsTruncatedThousandths) {
+    FakeKernelMode kernel;
+    std::vector<std::shared_ptr<CpuPackage>> packages = {
+        std::make_shared<ClockedPackage>(&kernel, std::vector<ClockedPackage::Core>{{3600000, 36000}, {3800000, 38000}},
+                                         99.98f)};
+    GenericCoreFrequencyProvider frequency(&packages);
+    FrequencyInfo info = frequency.GetFrequencyInfo(0, -1);
+    EXPECT_EQ(info.frequency, 3800000);
+    EXPECT_EQ(info.ratio, 38000);
+    EXPECT_EQ(info.bus, 99980);
+    info = frequency.GetFrequencyInfo(0, 0);
+    EXPECT_EQ(info.frequency, 3600000);
+    EXPECT_EQ(info.ratio, 36000);
+    EXPECT_FALSE(frequency.HasEffectiveClock());
+
+    std::vector<std::shared_ptr<CpuPackage>> equal = {
+        std::make_shared<ClockedPackage>(&kernel, std::vector<ClockedPackage::Core>{{3600000, 36000}, {3600000, 18000}})};
+    GenericCoreFrequencyProvider tie(&equal);
+    EXPECT_EQ(tie.GetFrequencyInfo(0, -1).ratio, 36000);  // the first of equal clocks
+    EXPECT_EQ(tie.GetFrequencyInfo(0, -1).bus, 0);        // no bus provider
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+// The monitor as a user meets it: the real binary on simulated machines in a tmux terminal.
+#include "support/tmux_session.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kSource = ARDENTIS_SOURCE_DIR;
+const std::string kBuild = ARDENTIS_BUILD_DIR;
+const std::string kThermalMachine = kSource + "/tests/e2e/machines/thermal-states.machine";
+
+std::string Monitor(const std::string& machine) {
+    return kSource + "/scripts/simrun " + machine + " -- " + kBuild + "/ardentis";
+}
+
+std::string Env(const std::string& lang, const std::string& term = "xterm-256color") {
+    return "ARDENTIS_BUILD_DIR=" + kBuild + " LANG=" + lang + " LC_ALL=" + lang + " TERM=" + term;
+}
+
+bool ShowsBoxes(const std::string& screen) {
+    return screen.find("Processor Information") != std::string::npos &&
+           screen.find("Core #0 Tem:") != std::string::npos;
+}
+
+// Column of text in a row, or npos; counts characters, not bytes.
+size_t ColumnOf(const std::string& row, const std::string& text) {
+    const size_t byte = row.find(text);
+    if (byte == std::string::npos) return byte;
+    size_t column = 0;
+    for (size_t i = 0; i < byte; ++i) {
+        if ((static_cast<unsigned char>(row[i]) & 0xC0) != 0x80) ++column;
+    }
+    return column;
+}
+
+// A bottom border, drawn with line-drawing characters or their ASCII stand-ins.
+bool IsBottomBorder(const std::string& row) {
+    return row.rfind("\u2514\u2500", 0) == 0 || row.rfind("mq", 0) == 0;
+}
+
+bool FirstRowHas(const std::string& screen, const std::string& text) {
+    return screen.substr(0, screen.find('\n')).find(text) != std::string::npos;
+}
+
+TEST(MonitorOnScreen, BoxesLabelsAndColumnsAt80Columns) {
+    TmuxSession tmux(Monitor("intel-desktop"), 80, 30, Env("C.UTF-8"));
+    ASSERT_TRUE(tmux.WaitFor(ShowsBoxes)) << tmux.Screen();
+    const auto rows = tmux.Capture();
+    ASSERT_GE(rows.size(), 20u);
+    EXPECT_EQ(ColumnOf(rows[0], "Processor Information"), 1u);
+    EXPECT_EQ(ColumnOf(rows[4], "Eff. clock :"), 40u);
+    EXPECT_TRUE(IsBottomBorder(rows[7])) << rows[7];  // the information box has 8 rows
+    EXPECT_EQ(ColumnOf(rows[8], "Processor #0: Temperature Readings"), 1u);
+    EXPECT_EQ(ColumnOf(rows[9], "Power      :"), 1u);
+    EXPECT_EQ(ColumnOf(rows[10], "Tj. Max    :"), 1u);
+    EXPECT_EQ(ColumnOf(rows[10], " Min."), 32u);
+    EXPECT_EQ(ColumnOf(rows[10], " Max."), 44u);
+    EXPECT_EQ(ColumnOf(rows[10], " Avg."), 56u);
+    EXPECT_EQ(ColumnOf(rows[10], " Load"), 68u);
+    for (int core = 0; core < 8; ++core) {
+        EXPECT_EQ(ColumnOf(rows[11 + core], "Core #" + std::to_string(core) + " Tem:"), 1u) << core;
+    }
+    EXPECT_TRUE(IsBottomBorder(rows[19])) << rows[19];  // 8 cores + power + header + frame = 12 rows
+    EXPECT_NE(rows[11].find("\u00B0C"), std::string::npos) << rows[11];
+    tmux.SendKeys("q");
+    EXPECT_EQ(tmux.WaitForExit(), 0);
+}
+
+TEST(MonitorOnScreen, ValuesChangeFromSecondToSecond) {
+    TmuxSession tmux(Monitor("intel-desktop"), 80, 30, Env("C.UTF-8"));
+    ASSERT_TRUE(tmux.WaitFor(ShowsBoxes)) << tmux.Screen();
+    auto lines = [&] {
+        const auto rows = tmux.Capture();
+        return std::vector<std::string>(rows.begin() + 9, rows.begin() + 19);
+    };
+    const auto first = lines();
+    EXPECT_TRUE(tmux.WaitFor([&](const std::string&) { return lines() != first; }, 10));
+    tmux.SendKeys("q");
+    EXPECT_EQ(tmux.WaitForExit(), 0);
+}
+
+TEST(MonitorOnScreen, CriticalCoreIsRedWithMarkerAndThrottlingCoreYellow) {
+    TmuxSession tmux(Monitor(kThermalMachine), 80, 24, Env("C.UTF-8"));
+    ASSERT_TRUE(tmux.WaitFor(ShowsBoxes)) << tmux.Screen();
+    const auto rows = tmux.Capture(true);
+    std::string core2, core3;
+    for (const auto& row : rows) {
+        if (row.find("Core #2 Tem:") != std::string::npos) core2 = row;
+        if (row.find("Core #3 Tem:") != std::string::npos) core3 = row;
+    }
+    EXPECT_TRUE(std::regex_search(core2, std::regex("\x1b\\[31m 100\u00B0C \\(!\\) "))) << core2;
+    EXPECT_TRUE(std::regex_search(core3, std::regex("\x1b\\[33m 97\u00B0C "))) << core3;
+    EXPECT_EQ(core3.find("(!)"), std::string::npos) << core3;
+    tmux.SendKeys("q");
+    EXPECT_EQ(tmux.WaitForExit(), 0);
+}
+
+TEST(MonitorOnScreen, ScrollingStopsAtBothEndsAndAResizeMovesTowardTheTop) {
+    // 8 rows of information box and 12 of package box on a 12-row terminal.
+    TmuxSession tmux(Monitor("intel-desktop"), 80, 12, Env("C.UTF-8"));
+    ASSERT_TRUE(tmux.WaitForText("Processor Information")) << tmux.Screen();
+    for (int i = 0; i < 15; ++i) tmux.SendKeys("Down");
+    ASSERT_TRUE(tmux.WaitFor([](const std::string& s) { return FirstRowHas(s, "Processor #0"); }))
+        << tmux.Screen();  // content row 8 is the first visible row: offset 12 - 20
+    tmux.Resize(80, 15);  // grew by 3: the content moves down by 3
+    EXPECT_TRUE(tmux.WaitFor([](const std::string& s) { return FirstRowHas(s, "Revision"); }))
+        << tmux.Screen();  // content row 5 is now the first visible row
+    for (int i = 0; i < 15; ++i) tmux.SendKeys("Up");
+    EXPECT_TRUE(tmux.WaitFor([](const std::string& s) { return FirstRowHas(s, "Processor Information"); }))
+        << tmux.Screen();
+    tmux.SendKeys("q");
+    EXPECT_EQ(tmux.WaitForExit(), 0);
+}
+
+TEST(MonitorOnScreen, TerminalWithoutColoursStillRunsAndQuits) {
+    TmuxSession tmux(Monitor("intel-desktop"), 80, 30, Env("C.UTF-8", "vt100"));
+    ASSERT_TRUE(tmux.WaitFor(ShowsBoxes)) << tmux.Screen();
+    tmux.SendKeys("x");
+    tmux.SendKeys("q");
+    EXPECT_EQ(tmux.WaitForExit(), 0);
+}
+
+TEST(MonitorOnScreen, NonUtf8TerminalGetsNoGarbage) {
+    TmuxSession tmux(Monitor("intel-desktop"), 80, 30, Env("C"));
+    ASSERT_TRUE(tmux.WaitFor(ShowsBoxes)) << tmux.Screen();
+    const auto rows = tmux.Capture();
+    EXPECT_NE(rows[11].find("C "), std::string::npos) << rows[11];
+    for (const auto& row : rows) {
+        for (size_t i = 1; i + 1 < row.size(); ++i) {
+            // the frame may be drawn with line-drawing characters; temperatures carry no bytes above ASCII
+            if (row.compare(i, 5, " Tem:") == 0) {
+                const std::string values = row.substr(i + 5, 60);
+                for (unsigned char c : values) EXPECT_LT(c, 0x80) << row;
+            }
+        }
+    }
+    tmux.SendKeys("q");
+    EXPECT_EQ(tmux.WaitForExit(), 0);
+}
+
+}  // namespace
