@@ -1,7 +1,7 @@
 // The VIA engine on simulated machines through the real driver path: run under
 // "scripts/simrun <machine> --", the engine reaches the driver core over /dev/pelmix_drv and
 // the machine's processors. The expected values are worked out by hand from the descriptions
-// in sim/machines/. Without a simulated machine these tests are skipped.
+// in sim/machines/.
 #include "engine/create_engine.h"
 #include "engine/via.h"
 
@@ -85,14 +85,9 @@ class SimulatedViaMachine : public testing::Test {
 protected:
     void SetUp() override {
         expected = CurrentMachine();
-        if (expected == nullptr) {
-            // Run by the build's simulated-machine tests, a machine without expectations is
-            // a mistake; run directly, these tests have nothing to check.
-            const char* machine = std::getenv("PELMIX_SIM_MACHINE");
-            ASSERT_EQ(std::getenv("ARDENTIS_VIA_ON_SIMULATED_MACHINE"), nullptr)
-                << "no expectations for machine " << (machine != nullptr ? machine : "(none)");
-            GTEST_SKIP() << "not running on one of the simulated VIA machines";
-        }
+        const char* machine = std::getenv("PELMIX_SIM_MACHINE");
+        ASSERT_NE(expected, nullptr) << "run under scripts/simrun with one of the machines of kMachines, not "
+                                     << (machine != nullptr ? machine : "the real machine");
         engine = std::make_unique<CVIA>(ardentis::ProcessKernelMode());
         ASSERT_EQ(engine->Initialize(), 0);
         ASSERT_EQ(engine->GetThreadCount(), expected->threads);
