@@ -5,6 +5,7 @@
 #include "app/ncurses_cpu_information_element.h"
 #include "app/package_element_factory.h"
 #include "app/refresh_timer.h"
+#include "app/startup_dump.h"
 #include "model/cpu_package.h"
 #include "diagnostics/imps.h"
 #include "model/system.h"
@@ -94,6 +95,8 @@ int RunArdentis() {
         std::cout << "OS CPU MHz: " << MeasureCpuClock(&hwTimer, true) << '\n';
         std::cout.flush();
     }
+
+    CreateStartupDump(std::cout);
 
     ImpsProcessor firstProcessor{};
     if (Imps::Instance().GetProcessor(0, &firstProcessor)) {

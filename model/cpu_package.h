@@ -46,6 +46,7 @@ public:
     const std::vector<std::shared_ptr<Block<Thread>>>& GetCores() const { return cores; }
     const CpuIdentification* GetCpuIdentification() const { return cpuId; }
     const std::shared_ptr<SystemBusProvider>& GetBusProvider() const { return busProvider; }
+    const CThreadIndex& GetThreadIndex() const { return threadIndex; }
     uintptr_t GetSource() const { return source; }
     bool IsInitialized() const { return initialized; }
 

@@ -39,6 +39,7 @@ public:
     const CpuIdentification& GetCpuIdentification() const { return cpuId; }
     IKernelMode* GetKernel() const { return kernel; }
     int64_t GetCoreCount() const { return coreCount; }
+    bool IsInitialized() const { return initialized; }
 
     // Fills packages; 0 = success.
     virtual int CreatePackages() = 0;

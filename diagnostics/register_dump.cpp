@@ -1,0 +1,54 @@
+#include "diagnostics/register_dump.h"
+
+#include "diagnostics/dump_buffer.h"
+#include "diagnostics/dump_sections.h"
+#include "diagnostics/pci_device_list.h"
+#include "model/generic_system.h"
+#include "model/system.h"
+#include "platform/ctl_timer.h"
+#include "platform/hpet_timer.h"
+#include "platform/pm_timer.h"
+
+#include <cerrno>
+#include <cstdio>
+
+namespace {
+
+constexpr uint32_t kPciScanLimit = 8192;  // every bus: 256 x 32
+
+// The vendor system when it started, otherwise the generic one; null when neither can start.
+System* InitializedModel() {
+    System* system = System::Instance();
+    if (system->IsInitialized()) return system;
+    GenericSystem* generic = GenericSystem::Instance();
+    if (!generic->IsInitialized()) generic->Init();
+    return generic->IsInitialized() ? generic : nullptr;
+}
+
+}  // namespace
+
+int WriteRegisterDump(const std::string& path, const std::string& title) {
+    System* system = InitializedModel();
+    if (system == nullptr) return -1;
+
+    FILE* file = std::fopen(path.c_str(), "wt");
+    // A failed open always reports a positive error number, never the 0 of success.
+    if (file == nullptr) return errno != 0 ? errno : EIO;
+
+    ardentis::DumpBuffer out(file);
+    PciDeviceList pciDevices(kPciScanLimit, true);
+    IKernelMode* kernel = system->GetKernel();
+    CCtlTimer ctlTimer;
+    CHpetTimer hpetTimer(kernel);
+    CPmTimer pmTimer(kernel);
+
+    ardentis::WriteDumpHeader(out, title, *system);
+    ardentis::WriteTimerSection(out, ctlTimer, hpetTimer, pmTimer);
+    ardentis::WriteProcessorSection(out, system->GetPackages(), kernel);
+    ardentis::WriteRegisterSection(out, system->GetPackages());
+    ardentis::WritePciSection(out, pciDevices);
+    ardentis::WriteAmdSections(out, system->GetPackages());
+
+    std::fclose(file);
+    return 0;
+}
