@@ -52,8 +52,8 @@ TEST_F(BaseClockTest, RecoversTheBusClockThroughEitherApicInterface) {
         const char* entryLine;
         const char* dividerLine;
     } cases[] = {
-        {"intel-desktop", 100e6, 1000, "misc 173", "ulDiv:\t\t0x0000000000000002"},
-        {"intel-desktop", 100e6, 100, "misc 173", "ulDiv:\t\t0x0000000000000002"},
+        {"intel-desktop", 24e6, 1000, "misc 173", "ulDiv:\t\t0x0000000000000002"},
+        {"intel-desktop", 24e6, 100, "misc 173", "ulDiv:\t\t0x0000000000000002"},
         {"core2-duo", 333.333e6, 1000, "misc 34", "ulDiv:\t\t0x00000002"},
         {"core2-duo", 333.333e6, 4000, "misc 34", "ulDiv:\t\t0x00000002"},
     };
@@ -98,7 +98,7 @@ TEST_F(BaseClockTest, PmTimerWrapDuringTheWindowCountsOn) {
         Load("intel-desktop");
         sim::SetPmTimer(0xFFFFF0);
         u32 ticks = GetBaseClock(c.rate);
-        double expected = TicksPerWindow(100e6, c.rate);
+        double expected = TicksPerWindow(24e6, c.rate);
         EXPECT_NEAR(ticks, expected, expected * c.tolerance) << c.rate;
     }
 }
@@ -128,11 +128,11 @@ TEST_F(BaseClockTest, X2ApicTimerIsProgrammedThroughMsrs) {
     Load("intel-desktop");
     ASSERT_EQ(WriteMsr(0x83E, kDivideBy1), 0);
     ASSERT_EQ(WriteMsr(0x832, kLvtOneShot), 0);
-    ASSERT_EQ(WriteMsr(0x838, 20000), 0);  // 200 µs at 100 MHz
+    ASSERT_EQ(WriteMsr(0x838, 4800), 0);  // 200 µs at 24 MHz
     u32 ticks = GetBaseClockX2Apic(1000);
     EXPECT_TRUE(Logged("ulAPICEnd:\t0x0000000000000000"));
     EXPECT_TRUE(Logged("ulReadback:\t0x0000000000000007"));
-    double expected = TicksPerWindow(100e6, 1000);
+    double expected = TicksPerWindow(24e6, 1000);
     EXPECT_NEAR(ticks, expected, expected * 0.01);
 }
 

@@ -63,7 +63,9 @@ SimulatedDump RunOnMachine(const std::string& machine, const std::string& descri
 }
 
 std::set<uint32_t> LiveMsrsOf(const std::string& machineFile) {
-    std::set<uint32_t> live;
+    // The fixed-counter controls are switched on by the clock threads, which may or may not
+    // have run when the report reads them.
+    std::set<uint32_t> live = {0x38D, 0x38F};
     const std::regex liveMsr(R"(^\s*(cpu\s+\S+\s+)?msr\s+(\S+)\s+live\b)");
     std::istringstream lines(ReadFile(machineFile));
     std::smatch match;

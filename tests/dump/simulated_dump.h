@@ -21,7 +21,8 @@ SimulatedDump RunOnMachine(const std::string& machine, const std::string& descri
 // clocks and the rows of the MSRs that are live on the machine.
 std::string MaskMovingValues(const std::string& report, const std::set<uint32_t>& liveMsrs);
 
-// The MSR indexes a machine file describes as live registers.
+// The MSR indexes a machine file describes as live registers, and the ones the program
+// itself changes while the report is written.
 std::set<uint32_t> LiveMsrsOf(const std::string& machineFile);
 
 // The text of a file; empty when it cannot be read.
