@@ -55,7 +55,6 @@ EnergyStatusSensorPower::EnergyStatusSensorPower(uint32_t msr, std::shared_ptr<C
       msr(msr),
       unitMsr(Describe(msr).unitMsr),
       provider(std::move(provider)),
-      number(number),
       unitShift(unitShift),
       timer(TimerOrOptimal(std::move(timer), *this->provider)) {}
 

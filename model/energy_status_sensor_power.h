@@ -50,7 +50,6 @@ private:
     uint32_t msr;
     uint32_t unitMsr;
     std::shared_ptr<CpuHardwareProvider> provider;
-    int number;
     uint64_t lastRaw = 0;
     uint32_t unitDivisor = 0;  // counter steps per joule; 0 = not known
     uint8_t unitShift;

@@ -9,7 +9,6 @@ extern "C" {
 
 namespace {
 
-constexpr uint64_t kMchbarBase = 0xFEDC0000;
 
 struct IntelMachine {
     std::string hostBridge = "8086:4641";  // Alder Lake-P host bridge, on the supported list

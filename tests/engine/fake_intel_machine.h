@@ -6,6 +6,7 @@
 #include "support/fake_kernel_mode.h"
 
 #include <atomic>
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -64,7 +65,7 @@ public:
     // Leaves 0x80000000.. with the 48-character brand text.
     void SetBrand(const char* brand) {
         char text[48] = {};
-        std::strncpy(text, brand, sizeof(text) - 1);
+        std::memcpy(text, brand, std::min(std::strlen(brand), sizeof(text) - 1));
         SetLeaf(0x80000000, 0x80000008, 0, 0, 0);
         for (uint32_t i = 0; i < 3; ++i) {
             CpuRegisters r;
