@@ -9,7 +9,6 @@ extern "C" {
 
 namespace {
 
-
 struct IntelMachine {
     std::string hostBridge = "8086:4641";  // Alder Lake-P host bridge, on the supported list
     std::string mchbarLow = "0xFEDC0001";  // enabled window at 0xFEDC0000
