@@ -3,6 +3,7 @@
 #include "engine/intel_model.h"
 #include "engine/intel_msr.h"
 #include "engine/intel_thermal.h"
+#include "engine/thread_record_arrays.h"
 #include "platform/kernel_access.h"
 #include "platform/kernel_mode.h"
 
@@ -36,14 +37,7 @@ bool CIntel::UseMpTableForTopology() {
 }
 
 bool CIntel::AllocateThreadRecords(int count) {
-    if (count <= 0) {
-        return false;
-    }
-    records.reset(new (std::nothrow) IntelThreadRecord[static_cast<size_t>(count)]());
-    states.reset(new (std::nothrow) IntelThreadState[static_cast<size_t>(count)]());
-    if (!records || !states) {
-        records.reset();
-        states.reset();
+    if (!AllocateThreadRecordArrays(count, records, states)) {
         return false;
     }
     recordCount_ = count;

@@ -1,5 +1,6 @@
 #include "engine/via.h"
 
+#include "engine/thread_record_arrays.h"
 #include "engine/via_registers.h"
 #include "engine/via_thermal.h"
 #include "platform/kernel_access.h"
@@ -30,14 +31,7 @@ CVIA::~CVIA() {
 bool CVIA::UseMpTableForTopology() { return true; }
 
 bool CVIA::AllocateThreadRecords(int count) {
-    if (count <= 0) {
-        return false;
-    }
-    records.reset(new (std::nothrow) ViaThreadRecord[static_cast<size_t>(count)]());
-    states.reset(new (std::nothrow) ViaThreadState[static_cast<size_t>(count)]());
-    if (!records || !states) {
-        records.reset();
-        states.reset();
+    if (!AllocateThreadRecordArrays(count, records, states)) {
         return false;
     }
     recordCount_ = count;
