@@ -6,12 +6,11 @@
 #include "app/package_element_factory.h"
 #include "app/refresh_timer.h"
 #include "app/startup_dump.h"
-#include "model/cpu_package.h"
 #include "diagnostics/imps.h"
+#include "model/cpu_package.h"
 #include "model/system.h"
 #include "platform/measure_cpu_clock.h"
 #include "platform/optimal_hw_timer.h"
-#include "platform/kernel_access.h"
 
 #include <clocale>
 #include <cstdio>
