@@ -40,7 +40,11 @@ CPUIDMutex::CPUIDMutex(const std::string& name, bool /*unused*/) {
 }
 
 CPUIDMutex::~CPUIDMutex() {
-    Unlock();
+    // Unlocking a mutex this thread does not hold is an error the C library reports; only a
+    // hold of the destroying thread is given back.
+    if (HeldByCallingThread()) {
+        Unlock();
+    }
     Close();
 }
 
