@@ -182,17 +182,9 @@ void CPUIDMutex::Close() {
                 ReportPthreadError(rc, what.c_str());
                 return;
             }
-            if (munmap(mutex_, kObjectSize) != 0) {
-                perror("munmap");
+            if (!UnmapAndClose()) {
                 return;
             }
-            mutex_ = nullptr;
-            refCount_ = nullptr;
-            if (close(fd_) != 0) {
-                perror("close");
-                return;
-            }
-            fd_ = -1;
             if (shm_unlink(name_) != 0) {
                 perror("shm_unlink");
             }
@@ -212,17 +204,22 @@ void CPUIDMutex::Close() {
         fd_ = -1;
         return;
     }
+    UnmapAndClose();
+}
+
+bool CPUIDMutex::UnmapAndClose() {
     if (munmap(mutex_, kObjectSize) != 0) {
         perror("munmap");
-        return;
+        return false;
     }
     mutex_ = nullptr;
     refCount_ = nullptr;
     if (close(fd_) != 0) {
         perror("close");
-        return;
+        return false;
     }
     fd_ = -1;
+    return true;
 }
 
 bool CPUIDMutex::HeldByCallingThread() const {

@@ -47,6 +47,8 @@ private:
     void Close();
     void ReleaseMapping();
     bool HeldByCallingThread() const;
+    // Unmaps the object and closes its descriptor, reporting a failing call; false then.
+    bool UnmapAndClose();
 
     pthread_mutex_t* mutex_ = nullptr;
     int32_t* refCount_ = nullptr;
