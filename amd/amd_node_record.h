@@ -4,8 +4,6 @@
 
 #include "platform/kernel_mode.h"
 
-namespace ardentis {
-
 struct AmdNodeRecord {
     // The node's host bridge: bus = its bus number, device 0, function 0, offset 0, value = its
     // vendor/device dword, valid set. All zero for processors that need no root complex.
@@ -17,5 +15,3 @@ struct AmdNodeRecord {
     PciConfigRequest function4;
     PciConfigRequest function5;
 };
-
-}  // namespace ardentis
