@@ -138,10 +138,12 @@ bool Machine::IsMapped(uint64_t address, uint64_t count) const {
     return count != 0;
 }
 
-uint32_t Machine::ReadConfig(uint32_t key, uint32_t offset) {
+uint32_t Machine::ReadConfig(const LiveContext& ctx, uint32_t key, uint32_t offset) {
     auto it = pci.find(key);
     if (it == pci.end()) return kAllOnes;
     PciFunction& f = it->second;
+    if (auto live = f.live.find(offset); live != f.live.end())
+        return static_cast<uint32_t>(live->second->Value(ctx));
     if (f.smnDataRegister && offset == *f.smnDataRegister) {
         auto value = smn.find(f.smnAddress);
         return value == smn.end() ? 0 : value->second;
@@ -152,10 +154,14 @@ uint32_t Machine::ReadConfig(uint32_t key, uint32_t offset) {
     return value;
 }
 
-void Machine::WriteConfig(uint32_t key, uint32_t offset, uint32_t value) {
+void Machine::WriteConfig(const LiveContext& ctx, uint32_t key, uint32_t offset, uint32_t value) {
     auto it = pci.find(key);
     if (it == pci.end()) return;
     PciFunction& f = it->second;
+    if (auto live = f.live.find(offset); live != f.live.end()) {
+        live->second->Write(ctx, value);
+        return;
+    }
     if (f.smnIndexRegister && offset == *f.smnIndexRegister) f.smnAddress = value;
     if (f.smnDataRegister && offset == *f.smnDataRegister) {
         smn[f.smnAddress] = value;
@@ -198,7 +204,8 @@ std::optional<uint32_t> Machine::ReadDeviceDword(int cpu, uint64_t nowNs, uint64
     }
     if (const EcamWindow* w = EcamWindowAt(address)) {
         uint64_t relative = address - w->base;
-        return ReadConfig(static_cast<uint32_t>(relative >> kEcamFunctionShift),
+        LiveContext ctx{*this, cpu, nowNs};
+        return ReadConfig(ctx, static_cast<uint32_t>(relative >> kEcamFunctionShift),
                           static_cast<uint32_t>(relative & kConfigOffsetMask));
     }
     if (const uint8_t* bytes = RamAt(address, 4)) {
@@ -243,7 +250,8 @@ bool Machine::WriteDeviceDword(int cpu, uint64_t nowNs, uint64_t address, uint32
     }
     if (const EcamWindow* w = EcamWindowAt(address)) {
         uint64_t relative = address - w->base;
-        WriteConfig(static_cast<uint32_t>(relative >> kEcamFunctionShift),
+        LiveContext ctx{*this, cpu, nowNs};
+        WriteConfig(ctx, static_cast<uint32_t>(relative >> kEcamFunctionShift),
                     static_cast<uint32_t>(relative & kConfigOffsetMask), value);
         return true;
     }

@@ -44,6 +44,8 @@ struct PciFunction {
     // An SMN index/data register pair, when the function has one.
     std::optional<uint32_t> smnIndexRegister, smnDataRegister;
     uint32_t smnAddress = 0;
+    // Live dwords by offset (sim/live_pci_thermal.cpp); they answer ahead of the image.
+    std::map<uint32_t, std::shared_ptr<LiveRegister>> live;
 };
 
 // Bus, device and function packed as bus << 8 | device << 3 | function.
@@ -141,8 +143,8 @@ private:
     // The register holding the dword at address and the dword's bit position in it.
     const MmioCell* CellAt(uint64_t address, unsigned& shift) const;
     bool AnyCellIn(uint64_t address, uint64_t count) const;
-    uint32_t ReadConfig(uint32_t key, uint32_t offset);
-    void WriteConfig(uint32_t key, uint32_t offset, uint32_t value);
+    uint32_t ReadConfig(const LiveContext& ctx, uint32_t key, uint32_t offset);
+    void WriteConfig(const LiveContext& ctx, uint32_t key, uint32_t offset, uint32_t value);
     bool ReadX2ApicMsr(int cpu, uint64_t nowNs, uint32_t msr, uint64_t& value);
     bool WriteX2ApicMsr(int cpu, uint64_t nowNs, uint32_t msr, uint64_t value);
 };
