@@ -2,6 +2,7 @@
 
 #include "amd/amd_id_facts.h"
 #include "amd/amd_legacy_registers.h"
+#include "amd/amd_node_registers.h"
 #include "amd/amd_legacy_decoders.h"
 #include "amd/amd_package_name.h"
 #include "model/pci_packed_address.h"
@@ -10,14 +11,6 @@ namespace {
 
 uint32_t Packed(const PciConfigRequest& function, uint16_t offset) {
     return ardentis::PackPciAddress(function.bus, function.device, function.function, offset);
-}
-
-PciAddress AddressOf(const PciConfigRequest& function) {
-    PciAddress address;
-    address.bus = function.bus;
-    address.device = function.device;
-    address.function = function.function;
-    return address;
 }
 
 }  // namespace
@@ -47,15 +40,15 @@ uint32_t AmdNorthbridgeCpuHardwareProvider::Function5Register(uint16_t offset) c
 }
 
 bool AmdNorthbridgeCpuHardwareProvider::GetFunction3(uint16_t offset, uint32_t& out) const {
-    return GetPci(AddressOf(node.function3), offset, out);
+    return amd::GetNodeRegister(*this, node.function3, offset, out);
 }
 
 bool AmdNorthbridgeCpuHardwareProvider::GetFunction4(uint16_t offset, uint32_t& out) const {
-    return GetPci(AddressOf(node.function4), offset, out);
+    return amd::GetNodeRegister(*this, node.function4, offset, out);
 }
 
 bool AmdNorthbridgeCpuHardwareProvider::GetFunction5(uint16_t offset, uint32_t& out) const {
-    return GetPci(AddressOf(node.function5), offset, out);
+    return amd::GetNodeRegister(*this, node.function5, offset, out);
 }
 
 uint32_t AmdNorthbridgeCpuHardwareProvider::PowerManagementFeatures() const {
@@ -63,13 +56,7 @@ uint32_t AmdNorthbridgeCpuHardwareProvider::PowerManagementFeatures() const {
     return GetCpuid(amd::kCpuidPowerManagement, 0, regs) ? regs.edx : 0;
 }
 
-uint64_t AmdNorthbridgeCpuHardwareProvider::BoostStates() const {
-    uint32_t control = 0;
-    if (!amd::Bit(PowerManagementFeatures(), amd::kPowerEdxCpb) || !GetFunction4(amd::kF4BoostControl, control)) {
-        return 0;
-    }
-    return amd::BoostStatesFromControl(control, Family());
-}
+uint64_t AmdNorthbridgeCpuHardwareProvider::BoostStates() const { return amd::BoostStatesOf(*this, node); }
 
 std::map<uint32_t, bool> AmdNorthbridgeCpuHardwareProvider::PstateMsrs(uint32_t lastPstate, bool clockCounters) {
     std::map<uint32_t, bool> msrs = {
