@@ -24,7 +24,6 @@ constexpr uint64_t kLastRevisionE = 0x40EFF;  // the brand id layout changes aft
 constexpr uint64_t kLowTwelveBits = 0xFFF;
 
 // Brand id layouts.
-constexpr unsigned kBrandId8NumberHigh = 4;
 constexpr unsigned kBrandIdEIndexHigh = 11;   // up to revision E: index 11..6, number 5..0
 constexpr unsigned kBrandIdEIndexLow = 6;
 constexpr unsigned kBrandIdFIndexHigh = 13;   // revision F on: index 13..9

@@ -3,7 +3,10 @@
 // PCI registers of the machine over /dev/pelmix_drv on every processor. The expected values
 // are worked out by hand from the identification tables and the descriptions in
 // sim/machines/; every machine of simulated_machines.txt has a row here.
+#include "amd/amd_apu_system_bus_provider.h"
 #include "amd/amd_k10_cpu_hardware_provider.h"
+#include "amd/amd_k10_properties.h"
+#include "amd/amd_k10_temp_sensor.h"
 #include "amd/amd_k11_cpu_hardware_provider.h"
 #include "amd/amd_k12_cpu_hardware_provider.h"
 #include "amd/amd_k14_cpu_hardware_provider.h"
@@ -12,6 +15,7 @@
 #include "amd/amd_k6_cpu_hardware_provider.h"
 #include "amd/amd_k7_cpu_hardware_provider.h"
 #include "amd/amd_k8_cpu_hardware_provider.h"
+#include "amd/amd_k8_temp_sensor.h"
 #include "platform/affinity_helper.h"
 #include "platform/kernel_access.h"
 #include "support/simulated_machine_row.h"
@@ -20,6 +24,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -78,14 +83,44 @@ const Identification kMachines[] = {
      1300000},
 };
 
+// The northbridge temperatures and the K10-class limits of each machine with a northbridge.
+struct Thermals {
+    const char* machine;
+    int cores;  // K8: cores per node, each read through its own selection; 0: one K10 sensor per node
+    std::vector<std::pair<double, double>> nodes;  // the described temperature range of each node
+    bool wholeDegrees;
+    int64_t htcLimit;   // thousandths; 0: K8, no such property
+    int64_t boost;      // thousandths; 0: unavailable
+    float apuBusMhz;    // 0: not an APU of families 12h and 14h
+};
+
+const Thermals kThermals[] = {
+    // Sensor 0 reads nothing, so every reading switches to sensor 1; before revision F.
+    {"amd-athlon64-venice", 1, {{36, 47}}, true, 0, 0, 0},
+    {"amd-athlon64-x2-windsor", 2, {{40, 55}}, false, 0, 0, 0},
+    {"amd-opteron-2s", 2, {{42, 58}, {40, 54}}, true, 0, 0, 0},
+    // F3x64 24h: 70 degrees; one boosted P-state, P0 at fid 20.
+    {"amd-phenom-ii-x6", 0, {{33, 47}}, false, 70000, 18000, 0},
+    // No core performance boost.
+    {"amd-magny-cours", 0, {{44, 58}, {41, 55}}, false, 71000, 0, 0},
+    // Family 11h has no boost multiplier.
+    {"amd-turion-x2-ultra", 0, {{45, 62}}, false, 75000, 0, 0},
+    {"amd-llano", 0, {{36, 52}}, false, 82000, 0, 100},
+    {"amd-zacate", 0, {{48, 63}}, false, 79000, 0, 100},
+    // Two boosted P-states: P0 at fid 26 in half steps.
+    {"amd-fx-8350", 0, {{35, 52}}, false, 75000, 21000, 0},
+    {"amd-kaveri", 0, {{32, 49}}, false, 78000, 40000, 0},
+    {"amd-kabini", 0, {{38, 55}}, false, 85000, 0, 0},
+};
+
 constexpr uint32_t kFirstNodeDevice = 0x18;
 constexpr uint32_t kNodeProbeOffset = 0x84;
 
-// The first node as node discovery finds it: the probe read of function 0, copied per function.
-AmdNodeRecord FirstNode(IKernelMode* kernel) {
+// A node as node discovery finds it: the probe read of function 0, copied per function.
+AmdNodeRecord NodeAt(IKernelMode* kernel, uint32_t number) {
     AmdNodeRecord node;
     PciConfigRequest probe;
-    probe.device = kFirstNodeDevice;
+    probe.device = kFirstNodeDevice + number;
     probe.offset = kNodeProbeOffset;
     if (!kernel->ReadPciConfig(&probe) || probe.value == 0xFFFFFFFF) return node;
     node.function1 = node.function3 = node.function4 = node.function5 = probe;
@@ -124,7 +159,7 @@ protected:
         kernel = ardentis::ProcessKernelMode();
         ReadCpuIdentification(kernel, id);
         ASSERT_EQ(id.vendor, "AuthenticAMD");
-        node = FirstNode(kernel);
+        node = NodeAt(kernel, 0);
     }
 
     const Identification* expected = nullptr;
@@ -158,3 +193,47 @@ TEST_F(SimulatedAmdProviders, IdentifyAndDecodeOnEveryProcessor) {
 }
 
 }  // namespace
+
+TEST_F(SimulatedAmdProviders, NorthbridgeTemperaturesLieInTheDescribedRange) {
+    const Thermals* thermals = SimulatedMachineRow(std::span<const Thermals>(kThermals));
+    if (thermals == nullptr) GTEST_SKIP() << "no northbridge temperature sensor on this machine";
+    for (size_t k = 0; k < thermals->nodes.size(); ++k) {
+        SCOPED_TRACE(k);
+        const AmdNodeRecord record = NodeAt(kernel, static_cast<uint32_t>(k));
+        std::vector<std::unique_ptr<SensorTemperature>> sensors;
+        if (thermals->cores == 0) sensors.push_back(std::make_unique<AmdK10TempSensor>(static_cast<int>(k), record.function3));
+        if (thermals->cores == 1) sensors.push_back(std::make_unique<AmdK8TempSensor>(record.function3, &id, -1));
+        for (int8_t core = 0; thermals->cores == 2 && core < 2; ++core)
+            sensors.push_back(std::make_unique<AmdK8TempSensor>(record.function3, &id, core));
+        for (const auto& sensor : sensors) {
+            SCOPED_TRACE(sensor->GetName());
+            ASSERT_TRUE(sensor->Update(kernel));
+            const auto [low, high] = thermals->nodes[k];
+            EXPECT_GE(sensor->GetValue(), static_cast<int64_t>(low * 1000) - 250);
+            EXPECT_LE(sensor->GetValue(), static_cast<int64_t>(high * 1000) + 250);
+            if (thermals->wholeDegrees) {
+                EXPECT_EQ(0, sensor->GetValue() % 1000);
+            }
+            EXPECT_FALSE(sensor->IsCritical());
+        }
+    }
+}
+
+TEST_F(SimulatedAmdProviders, BoostMultiplierHtcLimitAndApuBusClock) {
+    const Thermals* thermals = SimulatedMachineRow(std::span<const Thermals>(kThermals));
+    if (thermals == nullptr || thermals->htcLimit == 0) GTEST_SKIP() << "not a K10-class machine";
+    ASSERT_TRUE(affinity.SetAffinity(0));
+    const auto provider = ProviderFor(id, node);
+    ASSERT_TRUE(provider->Initialize());
+    AmdK10HtcTempLimitProperty htc(node, provider);
+    ASSERT_TRUE(htc.IsAvailable());
+    EXPECT_EQ(htc.GetValue(), thermals->htcLimit);
+    AmdCpuK10TurboClockRatioProperty boost(node, provider);
+    EXPECT_EQ(boost.IsAvailable(), thermals->boost != 0);
+    EXPECT_EQ(boost.GetValue(), thermals->boost);
+    if (thermals->apuBusMhz > 0) {
+        AmdApuSystemBusProvider bus(false, kernel);
+        bus.Update(provider);
+        EXPECT_NEAR(bus.GetBusClock(), thermals->apuBusMhz, 1.0f);
+    }
+}
