@@ -4,6 +4,8 @@
 #include "amd/amd_legacy_decoders.h"
 #include "amd/amd_package_name.h"
 
+#include <span>
+
 namespace {
 
 using amd::Fact;
@@ -151,6 +153,20 @@ constexpr amd::SignatureName kRevisionsG[] = {
     {0xFC1, "DH-G1"}, {0xFF1, "DH-G1"}, {0xFC2, "DH-G2"}, {0xFF2, "DH-G2"}, {0xFC3, "DH-G3"}, {0xFF3, "DH-G3"},
 };
 
+// Which stepping names each revision group looks up, and by which bits of the signature.
+struct RevisionTable {
+    uint64_t group;
+    uint64_t signatureMask;
+    std::span<const amd::SignatureName> names;
+};
+constexpr uint64_t kWholeSignature = ~uint64_t{0};
+const RevisionTable kRevisionTables[] = {
+    {kGroupC, kWholeSignature, kRevisionsToE},
+    {kGroupE, kWholeSignature, kRevisionsToE},
+    {kGroupF, kLowTwelveBits, kRevisionsF},
+    {kGroupG, kLowTwelveBits, kRevisionsG},
+};
+
 // The brand fields of the code name and socket rules, on top of the common facts.
 amd::Facts K8Facts(const AmdK8CpuHardwareProvider& provider) {
     amd::Facts facts = amd::CommonFacts(provider);
@@ -158,7 +174,8 @@ amd::Facts K8Facts(const AmdK8CpuHardwareProvider& provider) {
     facts.Set(Fact::K8Group, signature & kGroupMask);
     CpuRegisters features;
     CpuRegisters extended;
-    if (!provider.GetCpuid(amd::kCpuidFeatures, 0, features) || !provider.GetCpuid(amd::kCpuidExtendedFeatures, 0, extended)) {
+    if (!provider.GetCpuid(amd::kCpuidFeatures, 0, features) ||
+        !provider.GetCpuid(amd::kCpuidExtendedFeatures, 0, extended)) {
         return facts;
     }
     const uint64_t brandId8 = amd::Bits(features.ebx, amd::kFeaturesEbxBrandId8High, 0);
@@ -222,28 +239,20 @@ int64_t AmdK8CpuHardwareProvider::GetCoreVoltage() {
                                  cpuId.signature);
 }
 
-int64_t AmdK8CpuHardwareProvider::GetCoreRatio() {
+int64_t AmdK8CpuHardwareProvider::RatioOf(unsigned high, unsigned low) const {
     uint64_t value = 0;
     if (HasFidVidControl()) {
-        return GetMsr(amd::kMsrFidVidStatus, value)
-                   ? amd::K8RatioFromFid(amd::Bits(value, amd::kFidVidK8CurrentFidHigh, 0))
-                   : 0;
+        return GetMsr(amd::kMsrFidVidStatus, value) ? amd::K8RatioFromFid(amd::Bits(value, high, low)) : 0;
     }
     return GetMsr(amd::kMsrHwcr, value)
                ? amd::K8RatioFromFid(amd::Bits(value, amd::kHwcrK8StartFidHigh, amd::kHwcrK8StartFidLow))
                : 0;
 }
 
+int64_t AmdK8CpuHardwareProvider::GetCoreRatio() { return RatioOf(amd::kFidVidK8CurrentFidHigh, 0); }
+
 int64_t AmdK8CpuHardwareProvider::GetBaseRatio() {
-    uint64_t value = 0;
-    if (HasFidVidControl()) {
-        return GetMsr(amd::kMsrFidVidStatus, value)
-                   ? amd::K8RatioFromFid(amd::Bits(value, amd::kFidVidK8StartFidHigh, amd::kFidVidK8StartFidLow))
-                   : 0;
-    }
-    return GetMsr(amd::kMsrHwcr, value)
-               ? amd::K8RatioFromFid(amd::Bits(value, amd::kHwcrK8StartFidHigh, amd::kHwcrK8StartFidLow))
-               : 0;
+    return RatioOf(amd::kFidVidK8StartFidHigh, amd::kFidVidK8StartFidLow);
 }
 
 std::string AmdK8CpuHardwareProvider::GetCodename() { return amd::MatchName(kCodenames, K8Facts(*this)); }
@@ -252,9 +261,9 @@ std::string AmdK8CpuHardwareProvider::GetPlatform() { return amd::MatchName(kPla
 
 std::string AmdK8CpuHardwareProvider::GetRevision() {
     const uint64_t group = cpuId.signature & kGroupMask;
-    if (group == kGroupC || group == kGroupE) return amd::NameOfSignature(kRevisionsToE, cpuId.signature);
-    if (group == kGroupF) return amd::NameOfSignature(kRevisionsF, cpuId.signature & kLowTwelveBits);
-    if (group == kGroupG) return amd::NameOfSignature(kRevisionsG, cpuId.signature & kLowTwelveBits);
+    for (const RevisionTable& table : kRevisionTables) {
+        if (table.group == group) return amd::NameOfSignature(table.names, cpuId.signature & table.signatureMask);
+    }
     return {};
 }
 

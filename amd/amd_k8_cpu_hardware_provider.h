@@ -24,4 +24,7 @@ public:
 
 private:
     bool HasFidVidControl() const;
+    // The multiplier of the FID/VID status field high..low, or of the start-up FID in HWCR on
+    // parts without FID control.
+    int64_t RatioOf(unsigned high, unsigned low) const;
 };
