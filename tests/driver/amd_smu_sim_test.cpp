@@ -356,6 +356,23 @@ TEST_F(AmdSimTest, TopologyLeavesAnswerWithEachProcessorsApicId) {
     }
 }
 
+TEST_F(AmdSimTest, ExtendedTopologyLeafAnswersWithTheApicIdAlsoOnAProcessorsOwnLines) {
+    Load("strix-point-laptop");
+    u32 regs[4];
+    struct Case {
+        int cpu;
+        u32 apicId, coreType;
+    } cases[] = {{0, 0, 0}, {3, 6, 0}, {4, 16, 1}, {11, 30, 1}, {12, 1, 0}, {23, 31, 1}};
+    for (const Case& c : cases) {
+        sim::SetCurrentCpu(c.cpu);
+        pelmix_cpuid(0x80000026, 0, regs);
+        EXPECT_EQ(regs[3], c.apicId) << c.cpu;
+        EXPECT_EQ(regs[1] >> 28, c.coreType) << c.cpu;
+        pelmix_cpuid(0x80000026, 3, regs);
+        EXPECT_EQ(regs[3], c.apicId) << c.cpu;
+    }
+}
+
 TEST_F(AmdSimTest, BadSmuDescriptionsAreRefusedWithTheirLine) {
     struct Case {
         const char* smu;
@@ -405,6 +422,10 @@ const ShippedTable kShippedTables[] = {
     {"phoenix-laptop", 1, kApuRsmu, 0x06, 0x66, 0, 0, 0x65, 0, 0x4C0006, 2812, 0x200, 8, {0, 1, 2, 3, 4, 5, 6, 7}},
     {"raven-ridge-apu", 1, kApuRsmu, 0x0C, 0, 0x0A, 0x0B, 0x3D, 3, 0x1E0004, 1544, 0x64, 4, {0, 1, 2, 3}},
     {"cezanne-unsupported-table", 1, kApuRsmu, 0x06, 0x66, 0, 0, 0x65, 0, 0x400002, 2344, 0, 0, {}},
+    {"strix-point-laptop", 1, kApuRsmu, 0x06, 0x66, 0, 0, 0x65, 0, 0x5D0008, 3412, 0x276, 12,
+     {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+    {"strix-point-a0-laptop", 1, kApuRsmu, 0x06, 0x66, 0, 0, 0x65, 0, 0x5D0008, 3412, 0x276, 12,
+     {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
     {"epyc-genoa-2s", 2, kServerRsmu, 0x05, 0x04, 0, 0, 0x03, 0, 0x470304, 3496, 0x135, 32,
      {0, 1, 2, 3, 8, 9, 10, 11, 16, 17, 18, 19, 24, 25, 26, 27}},
 };
