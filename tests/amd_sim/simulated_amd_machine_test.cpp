@@ -5,6 +5,7 @@
 // in sim/machines/. Without a simulated machine these tests are skipped.
 #include "platform/kernel_access.h"
 #include "platform/kernel_mode.h"
+#include "support/smu_mailbox_addresses.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +15,11 @@
 
 namespace {
 
-struct Mailbox {
-    uint32_t cmd, rsp, args;
-};
-constexpr Mailbox kNoMailbox{0, 0, 0};
-constexpr Mailbox kZenRsmu{0x3B1051C, 0x3B10568, 0x3B10590};
-constexpr Mailbox kApuRsmu{0x3B10A20, 0x3B10A80, 0x3B10A88};
-constexpr Mailbox kServerRsmu{0x3B10524, 0x3B10570, 0x3B10A40};
+using ardentis::test::kApuRsmu;
+using ardentis::test::kNoMailbox;
+using ardentis::test::kServerRsmu;
+using ardentis::test::kZenRsmu;
+using Mailbox = ardentis::test::SmuMailboxAt;
 
 constexpr uint32_t kTctl = 0x59800;
 constexpr uint32_t kCarrizoTemperature = 0xD8200CA4;

@@ -11,6 +11,7 @@
 
 #include "core_fixture.h"
 #include "driver/pelmix_glue.h"
+#include "support/smu_mailbox_addresses.h"
 
 namespace {
 
@@ -19,13 +20,12 @@ using coretest::LoadMachine;
 
 using Args = std::array<u32, 6>;
 
-struct MailboxAt {
-    u32 cmd, rsp, args;
-};
-constexpr MailboxAt kServerRsmu{0x3B10524, 0x3B10570, 0x3B10A40};
-constexpr MailboxAt kServerMp1{0x3B10530, 0x3B1057C, 0x3B109C4};
-constexpr MailboxAt kServerHsmp{0x3B10534, 0x3B10980, 0x3B109E0};
-constexpr MailboxAt kApuRsmu{0x3B10A20, 0x3B10A80, 0x3B10A88};
+using ardentis::test::kApuRsmu;
+using ardentis::test::kServerHsmp;
+using ardentis::test::kServerMp1;
+using ardentis::test::kServerRsmu;
+using ardentis::test::kZenRsmu;
+using MailboxAt = ardentis::test::SmuMailboxAt;
 
 constexpr u32 kIndex = 0xC4, kData = 0xC8;
 
@@ -406,8 +406,6 @@ struct ShippedTable {
     u32 version, size, coresAt, coreSlots;
     std::vector<u32> enabledSlots;  // empty: the layout is not known
 };
-
-const MailboxAt kZenRsmu{0x3B1051C, 0x3B10568, 0x3B10590};
 
 const ShippedTable kShippedTables[] = {
     {"ryzen9-3950x", 1, kServerRsmu, 0x08, 0x06, 0, 0, 0x05, 0, 0x240803, 2020, 0x93, 16,
