@@ -2,30 +2,35 @@
 // 16h), as live PCI configuration dwords:
 //
 //   pci-dword 00:18.3 0xE4 live k8-thermtrip min=38 max=52 [period=40] [quarters=1]
-//             [sensor=both|0|1] [base=0]
+//             [sensor=both|0|1] [first-cpu=0] [base=0]
 // Family 0Fh thermtrip status: a write selects the core (bit 2 set: core 0, clear: core 1)
-// and the sensor (bit 6); a read gives that core's temperature, moving between min and max
-// degrees, in bits 23:14 as (T + 49) x 4, whole degrees only with quarters=0 (before
-// revision F). With sensor=0 or 1 only that sensor reads; the other reads a zero byte, so
-// a reader has to switch. Other bits come from base.
+// and the sensor (bit 6); a read gives that core's temperature in bits 23:14 as (T + 49) x 4,
+// whole degrees only with quarters=0 (before revision F). Core c follows the load of
+// processor first-cpu + c. With sensor=0 or 1 only that sensor reads; the other reads a zero
+// byte, so a reader has to switch. Other bits come from base.
 //
 //   pci-dword 00:18.3 0xA4 live reported-temperature min=35 max=50 [period=40] [phase=0]
-//             [base=0]
-// Families 10h to 16h reported temperature: bits 31:21 in 0.125 degree steps; writes are
-// ignored. phase (in periods) keeps the nodes of one machine apart.
+//             [cpus=LIST] [base=0]
+// Families 10h to 16h reported temperature: bits 31:21 in 0.125 degree steps, following the
+// load of the listed processors (all without a list); writes are ignored. phase (in turns)
+// keeps the nodes of one machine apart.
+//
+// Both move between min and max degrees, half with the load and half along a slow wave.
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "sim/description_words.h"
 #include "sim/live_register.h"
+#include "sim/moving_value.h"
 
 namespace sim {
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 constexpr unsigned kCoreSelectBit = 2;
 constexpr unsigned kSensorSelectBit = 6;
@@ -42,32 +47,31 @@ constexpr uint64_t kReportedMask = 0x7FFull << kReportedShift;
 constexpr double kReportedSteps = 8.0;  // eighths of a degree
 constexpr double kReportedLimit = 0x7FF;
 
-// A temperature moving between min and max with the given period; phase in periods.
-class Swing {
-public:
-    Swing(double min, double max, double periodSeconds) : min_(min), max_(max), period_(periodSeconds) {}
+// Where a temperature moves: between min and max degrees, along a wave of the given period.
+struct Swing {
+    double min, max, period;
 
-    double At(uint64_t nowNs, double phase) const {
-        double angle = 2 * kPi * (static_cast<double>(nowNs) / 1e9 / period_ + phase);
-        return min_ + (max_ - min_) * (0.5 + 0.5 * std::sin(angle));
+    double At(const LiveContext& ctx, const std::vector<int>& cpus, double phase) const {
+        return MovingValue(min, max, LoadShare(ctx.machine, cpus), ctx.nowNs, period, phase);
     }
-
-private:
-    double min_, max_, period_;
 };
 
 class K8Thermtrip : public LiveRegister {
 public:
     // sensor: the only sensor that reads, or -1 for both.
-    K8Thermtrip(Swing swing, bool quarters, int sensor, uint64_t base)
-        : swing_(swing), quarters_(quarters), sensor_(sensor), base_(base & ~(kK8TempMask | kSelectBits)) {}
+    K8Thermtrip(Swing swing, bool quarters, int sensor, int firstCpu, uint64_t base)
+        : swing_(swing),
+          quarters_(quarters),
+          sensor_(sensor),
+          firstCpu_(firstCpu),
+          base_(base & ~(kK8TempMask | kSelectBits)) {}
 
     uint64_t Read(const LiveContext& ctx) override {
         const int core = (select_ >> kCoreSelectBit) & 1 ? 0 : 1;
         const int sensor = static_cast<int>((select_ >> kSensorSelectBit) & 1);
         uint64_t raw = 0;
         if (sensor_ < 0 || sensor == sensor_) {
-            double t = swing_.At(ctx.nowNs, 0.21 * core + 0.05 * sensor);
+            double t = swing_.At(ctx, {firstCpu_ + core}, 0.21 * core + 0.05 * sensor);
             raw = static_cast<uint64_t>(std::clamp(std::round((t + kK8TempOffset) * kK8TempSteps), 0.0, kK8TempLimit));
             if (!quarters_) raw &= kK8WholeDegreeMask;
         }
@@ -83,17 +87,18 @@ private:
     Swing swing_;
     bool quarters_;
     int sensor_;
+    int firstCpu_;
     uint64_t base_;
     uint64_t select_ = 0;
 };
 
 class ReportedTemperature : public LiveRegister {
 public:
-    ReportedTemperature(Swing swing, double phase, uint64_t base)
-        : swing_(swing), phase_(phase), base_(base & ~kReportedMask) {}
+    ReportedTemperature(Swing swing, double phase, std::vector<int> cpus, uint64_t base)
+        : swing_(swing), phase_(phase), cpus_(std::move(cpus)), base_(base & ~kReportedMask) {}
 
     uint64_t Read(const LiveContext& ctx) override {
-        double steps = std::round(swing_.At(ctx.nowNs, phase_) * kReportedSteps);
+        double steps = std::round(swing_.At(ctx, cpus_, phase_) * kReportedSteps);
         return base_ | (static_cast<uint64_t>(std::clamp(steps, 0.0, kReportedLimit)) << kReportedShift);
     }
 
@@ -102,12 +107,13 @@ public:
 private:
     Swing swing_;
     double phase_;
+    std::vector<int> cpus_;
     uint64_t base_;
 };
 
 Swing SwingOf(const LiveParams& p) {
     double period = p.Number("period", 40);
-    return Swing(p.Number("min", 35), p.Number("max", 50), period > 0 ? period : 40);
+    return Swing{p.Number("min", 35), p.Number("max", 50), period > 0 ? period : 40};
 }
 
 const bool k8Registered = RegisterLiveKind("k8-thermtrip", [](const LiveParams& p, int) {
@@ -118,11 +124,15 @@ const bool k8Registered = RegisterLiveKind("k8-thermtrip", [](const LiveParams& 
     } else if (sensor != "both") {
         throw std::runtime_error("k8-thermtrip: sensor is both, 0 or 1");
     }
-    return std::make_unique<K8Thermtrip>(SwingOf(p), p.Integer("quarters", 1) != 0, only, p.Integer("base", 0));
+    return std::make_unique<K8Thermtrip>(SwingOf(p), p.Integer("quarters", 1) != 0, only,
+                                         static_cast<int>(p.Integer("first-cpu", 0)), p.Integer("base", 0));
 });
 
 const bool reportedRegistered = RegisterLiveKind("reported-temperature", [](const LiveParams& p, int) {
-    return std::make_unique<ReportedTemperature>(SwingOf(p), p.Number("phase", 0), p.Integer("base", 0));
+    std::vector<int> cpus;
+    for (uint64_t cpu : ParseList(p.Text("cpus", ""))) cpus.push_back(static_cast<int>(cpu));
+    return std::make_unique<ReportedTemperature>(SwingOf(p), p.Number("phase", 0), std::move(cpus),
+                                                 p.Integer("base", 0));
 });
 
 }  // namespace
