@@ -5,22 +5,13 @@
 #include "amd/amd_k15_cpu_hardware_provider.h"
 #include "amd/amd_k8_cpu_hardware_provider.h"
 #include "amd/amd_id_rules.h"
+#include "amd_providers/fake_identification.h"
 #include "amd_providers/fake_northbridge.h"
 #include "support/fake_cpu.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-CpuIdentification Identification(uint32_t signature) {
-    CpuIdentification id;
-    id.vendor = "AuthenticAMD";
-    id.signature = signature;
-    id.family = static_cast<uint16_t>(((signature >> 8) & 0xF) + ((signature >> 20) & 0xFF));
-    id.model = static_cast<uint8_t>(((signature >> 12) & 0xF0) | ((signature >> 4) & 0xF));
-    id.stepping = signature & 0xF;
-    return id;
-}
 
 AmdNodeRecord Node0() {
     AmdNodeRecord node;
@@ -57,7 +48,7 @@ void Check(const Row& row, Extra... extra) {
     cpu.Attach(kernel);
     northbridge.Set(0x18, 3, 0xE8, row.capabilities);
     northbridge.Attach(kernel);
-    Provider provider(Identification(row.signature), Node0(), extra..., &kernel);
+    Provider provider(AmdIdentification(row.signature), Node0(), extra..., &kernel);
     ASSERT_TRUE(provider.Initialize());
     EXPECT_EQ(row.codename, provider.GetCodename());
     EXPECT_EQ(row.platform, provider.GetPlatform());

@@ -6,6 +6,7 @@
 #include "amd/amd_k14_cpu_hardware_provider.h"
 #include "amd/amd_k15_cpu_hardware_provider.h"
 #include "amd/amd_k10_properties.h"
+#include "amd_providers/fake_identification.h"
 #include "amd_providers/fake_northbridge.h"
 #include "support/fake_cpu.h"
 
@@ -27,16 +28,6 @@ AmdNodeRecord Node0() {
     return node;
 }
 
-CpuIdentification Identification(uint32_t signature) {
-    CpuIdentification id;
-    id.vendor = "AuthenticAMD";
-    id.signature = signature;
-    id.family = static_cast<uint16_t>(((signature >> 8) & 0xF) + ((signature >> 20) & 0xFF));
-    id.model = static_cast<uint8_t>(((signature >> 12) & 0xF0) | ((signature >> 4) & 0xF));
-    id.stepping = signature & 0xF;
-    return id;
-}
-
 class K10PropertiesTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -51,7 +42,7 @@ protected:
     std::shared_ptr<CpuHardwareProvider> Make(uint32_t signature, uint32_t powerEdx) {
         cpu.Leaf(1, 0, signature);
         cpu.Leaf(0x80000007, 0, 0, 0, 0, powerEdx);
-        auto provider = std::make_shared<Provider>(Identification(signature), Node0(), &kernel);
+        auto provider = std::make_shared<Provider>(AmdIdentification(signature), Node0(), &kernel);
         provider->SetMsrReadableTest([](uint32_t) { return true; });
         EXPECT_TRUE(provider->Initialize());
         return provider;
@@ -102,7 +93,7 @@ TEST_F(K10PropertiesTest, FamilyFourteenProvidersLeaveBoostControlUncached) {
 TEST_F(K10PropertiesTest, BoostMultiplierOfFamilyFifteenCountsHalfStepsOnModelTwo) {
     cpu.msrs[0xC0010064] = 26;
     northbridge.Set(0x18, 4, 0x15C, 0x0B);
-    auto provider = std::make_shared<AmdK15CpuHardwareProvider>(Identification(0x600F20), Node0(), nullptr, &kernel);
+    auto provider = std::make_shared<AmdK15CpuHardwareProvider>(AmdIdentification(0x600F20), Node0(), nullptr, &kernel);
     cpu.Leaf(1, 0, 0x600F20);
     cpu.Leaf(0x80000007, 0, 0, 0, 0, kCpb);
     provider->SetMsrReadableTest([](uint32_t) { return true; });

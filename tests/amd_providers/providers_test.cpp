@@ -6,22 +6,12 @@
 #include "amd/amd_k10_cpu_hardware_provider.h"
 #include "amd/amd_k11_cpu_hardware_provider.h"
 #include "amd/amd_k14_cpu_hardware_provider.h"
+#include "amd_providers/fake_identification.h"
 #include "support/fake_cpu.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-CpuIdentification Identification(uint32_t signature, const char* brand = "") {
-    CpuIdentification id;
-    id.vendor = "AuthenticAMD";
-    id.brand = brand;
-    id.signature = signature;
-    id.family = static_cast<uint16_t>(((signature >> 8) & 0xF) + ((signature >> 20) & 0xFF));
-    id.model = static_cast<uint8_t>(((signature >> 12) & 0xF0) | ((signature >> 4) & 0xF));
-    id.stepping = signature & 0xF;
-    return id;
-}
 
 class ProvidersTest : public ::testing::Test {
 protected:
@@ -45,7 +35,7 @@ protected:
 TEST_F(ProvidersTest, K8WithoutBrandIdsHasNoCodeNameOrSocket) {
     cpu.Leaf(1, 0, 0x20FF2);
     cpu.Leaf(0x80000001, 0, 0x20FF2);
-    auto provider = Make<AmdK8CpuHardwareProvider>(Identification(0x20FF2), AmdNodeRecord{});
+    auto provider = Make<AmdK8CpuHardwareProvider>(AmdIdentification(0x20FF2), AmdNodeRecord{});
     ASSERT_TRUE(provider->Initialize());
     EXPECT_EQ("", provider->GetCodename());
     EXPECT_EQ("", provider->GetPlatform());
@@ -56,7 +46,7 @@ TEST_F(ProvidersTest, K8WithoutBrandIdsHasNoCodeNameOrSocket) {
 TEST_F(ProvidersTest, K8ReadsTheFirstDualCoreSteppingAsItsSuccessorAndCleansItsBrand) {
     cpu.Leaf(1, 0, 0xFE0);
     auto provider = Make<AmdK8CpuHardwareProvider>(
-        Identification(0xFE0, "AMD Athlon(tm) 64 X2 Dual Core Processor 4800+"), AmdNodeRecord{});
+        AmdIdentification(0xFE0, "AMD Athlon(tm) 64 X2 Dual Core Processor 4800+"), AmdNodeRecord{});
     ASSERT_TRUE(provider->Initialize());
     EXPECT_EQ(0xFC0u, provider->GetCpuIdentification().signature);
     EXPECT_EQ("DH-CG", provider->GetRevision());
@@ -68,7 +58,7 @@ TEST_F(ProvidersTest, K8EightBitBrandIdMeansIndexZero) {
     // brand id decides only when the 8-bit one is 0.
     cpu.Leaf(1, 0, 0x10FC0, 0x04);
     cpu.Leaf(0x80000001, 0, 0x10FC0 & ~0x30u, 0x0044);
-    auto provider = Make<AmdK8CpuHardwareProvider>(Identification(0x10FC0), AmdNodeRecord{});
+    auto provider = Make<AmdK8CpuHardwareProvider>(AmdIdentification(0x10FC0), AmdNodeRecord{});
     ASSERT_TRUE(provider->Initialize());
     EXPECT_EQ("", provider->GetCodename());
     EXPECT_EQ("Socket 754", provider->GetPlatform());
@@ -77,14 +67,14 @@ TEST_F(ProvidersTest, K8EightBitBrandIdMeansIndexZero) {
 
 TEST_F(ProvidersTest, TextsThatNeedAMissingLeafAreEmpty) {
     cpu.Leaf(1, 0, 0x200F31);  // no 8000_0001h, and leaf 1 reports no core count
-    auto k11 = Make<AmdK11CpuHardwareProvider>(Identification(0x200F31), AmdNodeRecord{});
+    auto k11 = Make<AmdK11CpuHardwareProvider>(AmdIdentification(0x200F31), AmdNodeRecord{});
     ASSERT_TRUE(k11->Initialize());
     EXPECT_EQ("Sable", k11->GetCodename()) << "leaf 1 is there: core count 0 is not 2";
     EXPECT_EQ("LG-B1", k11->GetRevision());
     EXPECT_EQ(0, k11->GetTdp()) << "no registers";
     EXPECT_EQ(0, k11->GetCoreRatio());
 
-    auto k10 = Make<AmdK10CpuHardwareProvider>(Identification(0x100F42), AmdNodeRecord{});
+    auto k10 = Make<AmdK10CpuHardwareProvider>(AmdIdentification(0x100F42), AmdNodeRecord{});
     ASSERT_TRUE(k10->Initialize());
     EXPECT_EQ("", k10->GetCodename()) << "Deneb or Shanghai needs the package type";
     EXPECT_EQ("", k10->GetPlatform());
@@ -101,7 +91,7 @@ TEST_F(ProvidersTest, K14CodeNameFromTheBrandId) {
         SCOPED_TRACE(c.brandId);
         cpu.Leaf(1, 0, 0x500F20);
         cpu.Leaf(0x80000001, 0, 0x500F20, c.brandId);
-        auto provider = Make<AmdK14CpuHardwareProvider>(Identification(0x500F20), AmdNodeRecord{});
+        auto provider = Make<AmdK14CpuHardwareProvider>(AmdIdentification(0x500F20), AmdNodeRecord{});
         ASSERT_TRUE(provider->Initialize());
         EXPECT_EQ(c.codename, provider->GetCodename());
         EXPECT_EQ("KB-A1", provider->GetRevision());
@@ -111,13 +101,13 @@ TEST_F(ProvidersTest, K14CodeNameFromTheBrandId) {
 
 TEST_F(ProvidersTest, K15ModelsFromSixtyOnNeedTheirSmuNode) {
     cpu.Leaf(1, 0, 0x660F01);
-    auto carrizo = Make<AmdK15CpuHardwareProvider>(Identification(0x660F01), AmdNodeRecord{}, nullptr);
+    auto carrizo = Make<AmdK15CpuHardwareProvider>(AmdIdentification(0x660F01), AmdNodeRecord{}, nullptr);
     EXPECT_FALSE(carrizo->Initialize());
     CpuRegisters regs;
     EXPECT_FALSE(carrizo->GetCpuid(1, 0, regs)) << "nothing registered";
 
     cpu.Leaf(1, 0, 0x730F01);
-    auto mullins = Make<AmdK15CpuHardwareProvider>(Identification(0x730F01), AmdNodeRecord{}, nullptr);
+    auto mullins = Make<AmdK15CpuHardwareProvider>(AmdIdentification(0x730F01), AmdNodeRecord{}, nullptr);
     EXPECT_TRUE(mullins->Initialize()) << "family 16h needs none";
     EXPECT_EQ("ML-A1", mullins->GetRevision());
 }
@@ -126,7 +116,7 @@ TEST_F(ProvidersTest, K6PlusMultipliersFromTheStateRegister) {
     cpu.Leaf(1, 0, 0x5D0);
     // Current code 4 (2x on the K6-2+ table), highest code 6 (6x) in bits 23:21.
     cpu.msrs[0xC0000087] = (6u << 21) | 4u;
-    auto plain = Make<AmdK6CpuHardwareProvider>(Identification(0x5D0));
+    auto plain = Make<AmdK6CpuHardwareProvider>(AmdIdentification(0x5D0));
     ASSERT_TRUE(plain->Initialize());
     EXPECT_EQ(2000, plain->GetCoreRatio());
     EXPECT_EQ(2000, plain->GetBaseRatio()) << "without PowerNow! the base is the current code";
@@ -134,7 +124,7 @@ TEST_F(ProvidersTest, K6PlusMultipliersFromTheStateRegister) {
     EXPECT_EQ("Super Socket 7 (321 pin)", plain->GetPlatform());
 
     cpu.Leaf(0x80000007, 0, 0, 0, 0, 0x6);
-    auto powerNow = Make<AmdK6CpuHardwareProvider>(Identification(0x5D0));
+    auto powerNow = Make<AmdK6CpuHardwareProvider>(AmdIdentification(0x5D0));
     ASSERT_TRUE(powerNow->Initialize());
     EXPECT_EQ(6000, powerNow->GetBaseRatio()) << "the highest code through the K6-2+ table";
 }
