@@ -2,6 +2,7 @@
 // functions hold the package's PCI registers, the package name, and the boost-state count.
 #pragma once
 
+#include "amd/amd_legacy_registers.h"
 #include "amd/amd_node_record.h"
 #include "model/cpu_hardware_provider.h"
 
@@ -40,18 +41,16 @@ protected:
     template <typename Decode>
     int64_t BasePstateRatio(Decode decode) const {
         uint64_t pstate = 0;
-        const uint64_t index = kBasePstateRegister + BoostStates();
+        const uint64_t index = amd::kMsrPstate0 + BoostStates();
         return GetMsr(static_cast<uint32_t>(index), pstate) ? decode(pstate) : 0;
     }
-    static constexpr uint32_t kBasePstateRegister = 0xC0010064;
 
     // The current fid/did/vid register (C001_0071h) through decode; 0 when absent.
     template <typename Decode>
     int64_t CurrentPstateValue(Decode decode) const {
         uint64_t status = 0;
-        return GetMsr(kCurrentPstateRegister, status) ? decode(status) : 0;
+        return GetMsr(amd::kMsrCofVidStatus, status) ? decode(status) : 0;
     }
-    static constexpr uint32_t kCurrentPstateRegister = 0xC0010071;
 
     // Families 11h, 12h and 14h: cores of F3xE8 x P0 current x P0 voltage; 0 when absent.
     int64_t SingleNodeTdp() const;
