@@ -8,7 +8,9 @@
 #include "amd/amd_zen_apu_nodes.h"
 #include "amd/amd_zen_cpu_nodes.h"
 #include "node_scan.h"
+#include "platform/hardware_lock.h"
 #include "platform/kernel_access.h"
+#include "platform/forked_child.h"
 #include "realpath/simulated_machine_name.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -47,6 +50,9 @@ struct NodeExpectation {
     std::vector<uint32_t> blocks;  // bases, ascending
     AmdLimitDescriptor limits;
     std::vector<DwordExpectation> dwords;
+    // Tctl (bits 31:21 of the node's temperature register, in 1/8 degree) lies in this range of
+    // degrees; {0, 0}: not checked.
+    std::pair<double, double> tctl;
     size_t mailboxRecords;
     std::vector<ReplyExpectation> replies;
 };
@@ -66,23 +72,51 @@ std::vector<uint32_t> Cores(uint32_t first, uint32_t last) {
     return ids;
 }
 
+// Matisse, one node on root bus 0. Fuses 0x5D218: CCDs 0 and 1 (bits 23:22); 00:18.1 0x300
+// enables all eight cores of both; no core fused off at 0x30081D98 / 0x32081D98. Limits at
+// 0x2B4/0x2B8/0x2C4 of block 0x5D000. Package type 2, codename 12. R 06 and R 08 are the
+// generation's PM-table base (its low dword) and version messages; the others answer as the
+// SMU line says.
+NodeExpectation Matisse3950x(std::vector<ReplyExpectation> replies) {
+    return {&typeid(AmdZen2CpuNode),
+            0,
+            {{0, Cores(0, 7), {}}, {1, Cores(0, 7), {}}},
+            {0x59800, 0x5A000, 0x5D000, 0x30081800, 0x32081800},
+            {0x2B4, 0x2B8, 0x2C4, {}, {}},
+            {{0x5D000, 0x218, 0x00C00000}, {0x5D000, 0x2B4, 0x00017C00}, {0x5D000, 0x2B8, 0x348},
+             {0x5D000, 0x2C4, 0x01780000}, {0x59800, 0x8, 0}, {0x30081800, 0x598, 0}, {0x32081800, 0x598, 0}},
+            {38, 76},
+            9,
+            std::move(replies)};
+}
+
 const MachineExpectation kMachines[] = {
-    // Matisse, one node on root bus 0. Fuses 0x5D218: CCDs 0 and 1 (bits 23:22); 00:18.1 0x300
-    // enables all eight cores of both; no core fused off at 0x30081D98 / 0x32081D98. Limits at
-    // 0x2B4/0x2B8/0x2C4 of block 0x5D000. Package type 2, codename 12: RSMU and MP1 replies as
-    // the SMU line gives them.
     {"ryzen9-3950x",
-     {{&typeid(AmdZen2CpuNode),
-       0,
-       {{0, Cores(0, 7), {}}, {1, Cores(0, 7), {}}},
-       {0x59800, 0x5A000, 0x5D000, 0x30081800, 0x32081800},
-       {0x2B4, 0x2B8, 0x2C4, {}, {}},
-       {{0x5D000, 0x218, 0x00C00000}, {0x5D000, 0x2B4, 0x00017C00}, {0x5D000, 0x2B8, 0x348},
-        {0x5D000, 0x2C4, 0x01780000}, {0x59800, 0x8, 0}},
-       9,
-       {{R, 0x02, 0, true, 0x002E3600}, {R, 0x59, 0, true, 0x168}, {R, 0x6E, 0, true, 0x5F},
-        {M, 0x2C, 0, true, 0x1D6}}}}},
+     {Matisse3950x({{R, 0x02, 0, true, 0x002E3600},
+                    {R, 0x06, 0, true, 0xDCE80000},
+                    {R, 0x08, 0, true, 0x240803},
+                    {R, 0x59, 0, true, 0x168},
+                    {R, 0x6C, 0, true, 1},
+                    {R, 0x6E, 0, true, 0x5F},
+                    {R, 0x6F, 0, true, 0},
+                    {M, 0x23, 0, true, 0},
+                    {M, 0x2C, 0, true, 0x1D6}})}},
+    // The same machine whose SMU refuses R 59 with 0xFF and never answers M 2C (tests/amd_nodes_sim/
+    // faulty-smu.overrides): those records stay invalid with a zero reply, the others answer.
+    {"ryzen9-3950x-faulty-smu",
+     {Matisse3950x({{R, 0x02, 0, true, 0x002E3600},
+                    {R, 0x59, 0, false, 0},
+                    {R, 0x6E, 0, true, 0x5F},
+                    {M, 0x23, 0, true, 0},
+                    {M, 0x2C, 0, false, 0}})}},
 };
+
+// The reported temperature register of a node and its reading in degrees.
+constexpr uint32_t kZenThermalBlock = 0x59800;
+constexpr uint32_t kCarrizoThermalBlock = 0xD8200C00;
+constexpr uint32_t kCarrizoTctlOffset = 0xA4;
+
+double TctlDegrees(uint32_t value) { return (value >> 21) / 8.0; }
 
 const MachineExpectation* CurrentMachine() {
     const std::string name = SimulatedMachineName();
@@ -190,6 +224,61 @@ TEST_F(SimulatedNodes, MailboxReplies) {
             EXPECT_EQ(r.output0, args[0]) << std::hex << "mailbox " << r.mailbox << " message 0x" << r.message;
         }
     }
+}
+
+// The temperature register sensors register: read at set-up, re-read by every Update.
+TEST_F(SimulatedNodes, UpdateRereadsTheRegisteredTemperature) {
+    for (size_t n = 0; n < nodes.size(); ++n) {
+        SCOPED_TRACE(testing::Message() << "node " << n);
+        const NodeExpectation& e = expected->nodes[n];
+        if (e.tctl.second == 0) {
+            continue;
+        }
+        const bool carrizo = e.type == &typeid(AmdCarrizoApuNode);
+        const uint32_t base = carrizo ? kCarrizoThermalBlock : kZenThermalBlock;
+        const uint32_t offset = carrizo ? kCarrizoTctlOffset : 0;
+        ASSERT_TRUE(nodes[n]->RegisterSmnRegister(base, offset));
+        for (int pass = 0; pass < 2; ++pass) {
+            uint32_t value = 0;
+            ASSERT_TRUE(nodes[n]->ReadCachedSmn(base, offset, value));
+            EXPECT_GE(TctlDegrees(value), e.tctl.first) << std::hex << value;
+            EXPECT_LE(TctlDegrees(value), e.tctl.second) << std::hex << value;
+            nodes[n]->Update(kernel);
+        }
+    }
+}
+
+// While another tool holds "Access_PCI" longer than the client waits, every SMN read of the
+// node fails: its blocks keep zeros and still answer, no CCD is found; the mailbox messages,
+// which take no lock in the client, still get their replies. Once the lock is free, Update
+// brings the registered registers in.
+TEST_F(SimulatedNodes, BlockReadsFailWhileAnotherToolHoldsThePciLock) {
+    REQUIRE_SIMULATED_MACHINE("ryzen9-3950x");
+    ardentis::test::ForkedChild holder([](const ardentis::test::ChildChannel& channel) {
+        HardwareLock lock(LockKind::AccessPci, -1);
+        channel.Send(lock.IsLocked() ? 'L' : 'F');
+        channel.Receive();
+    });
+    ASSERT_EQ('L', holder.Receive());
+    const auto node = CreateAmdCpuNode(identification, records[0]);
+    ASSERT_TRUE(node->Initialize());
+    EXPECT_TRUE(node->GetCcds().empty());
+    EXPECT_EQ(3u, node->GetSmnBlocks().size());
+    uint32_t value = 0xDEAD;
+    ASSERT_TRUE(node->ReadCachedSmn(0x5D000, 0x2B4, value));
+    EXPECT_EQ(0u, value);
+    ASSERT_TRUE(node->ReadCachedSmn(0x59800, 0, value));
+    EXPECT_EQ(0u, value);
+    uint32_t args[6] = {};
+    EXPECT_TRUE(node->LookupMailboxReply(kAmdMailboxRsmu, 0x6E, args));
+    EXPECT_EQ(0x5Fu, args[0]);
+
+    ASSERT_TRUE(node->RegisterSmnRegister(0x5D000, 0x2B4));
+    holder.Send('R');
+    holder.Wait();
+    node->Update(kernel);
+    ASSERT_TRUE(node->ReadCachedSmn(0x5D000, 0x2B4, value));
+    EXPECT_EQ(0x00017C00u, value);
 }
 
 }  // namespace
