@@ -55,12 +55,14 @@ CpuidRegs Machine::Cpuid(int cpu, uint32_t leaf, uint32_t subleaf) const {
             auto it = table->find({leaf, sub});
             if (it == table->end()) continue;
             CpuidRegs regs = it->second;
+            // The x2APIC ID of AMD's extended topology leaf is always the processor's own,
+            // also where a processor's own line gives its core type.
+            if (leaf == kCpuidAmdExtendedTopology) regs.edx = c.apicId;
             if (table == &cpuidTemplate) {
                 // The template is shared; each processor answers with its own APIC ID.
                 if (leaf == kCpuidFeatures)
                     regs.ebx = (regs.ebx & 0x00FFFFFFu) | ((c.apicId & 0xFFu) << kLeaf1ApicIdShift);
-                if (leaf == kCpuidTopology || leaf == kCpuidTopologyV2 || leaf == kCpuidAmdExtendedTopology)
-                    regs.edx = c.apicId;
+                if (leaf == kCpuidTopology || leaf == kCpuidTopologyV2) regs.edx = c.apicId;
                 if (leaf == kCpuidAmdTopology) regs = AmdTopology(regs, c.apicId);
             }
             return regs;

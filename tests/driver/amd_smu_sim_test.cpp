@@ -3,6 +3,7 @@
 // mailboxes and PM tables, exchanged by hand the way the SMU firmware expects.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "core_fixture.h"
 #include "driver/pelmix_glue.h"
+#include "support/smu_mailbox_addresses.h"
 
 namespace {
 
@@ -18,13 +20,12 @@ using coretest::LoadMachine;
 
 using Args = std::array<u32, 6>;
 
-struct MailboxAt {
-    u32 cmd, rsp, args;
-};
-constexpr MailboxAt kServerRsmu{0x3B10524, 0x3B10570, 0x3B10A40};
-constexpr MailboxAt kServerMp1{0x3B10530, 0x3B1057C, 0x3B109C4};
-constexpr MailboxAt kServerHsmp{0x3B10534, 0x3B10980, 0x3B109E0};
-constexpr MailboxAt kApuRsmu{0x3B10A20, 0x3B10A80, 0x3B10A88};
+using ardentis::test::kApuRsmu;
+using ardentis::test::kServerHsmp;
+using ardentis::test::kServerMp1;
+using ardentis::test::kServerRsmu;
+using ardentis::test::kZenRsmu;
+using MailboxAt = ardentis::test::SmuMailboxAt;
 
 constexpr u32 kIndex = 0xC4, kData = 0xC8;
 
@@ -355,6 +356,23 @@ TEST_F(AmdSimTest, TopologyLeavesAnswerWithEachProcessorsApicId) {
     }
 }
 
+TEST_F(AmdSimTest, ExtendedTopologyLeafAnswersWithTheApicIdAlsoOnAProcessorsOwnLines) {
+    Load("strix-point-laptop");
+    u32 regs[4];
+    struct Case {
+        int cpu;
+        u32 apicId, coreType;
+    } cases[] = {{0, 0, 0}, {3, 6, 0}, {4, 16, 1}, {11, 30, 1}, {12, 1, 0}, {23, 31, 1}};
+    for (const Case& c : cases) {
+        sim::SetCurrentCpu(c.cpu);
+        pelmix_cpuid(0x80000026, 0, regs);
+        EXPECT_EQ(regs[3], c.apicId) << c.cpu;
+        EXPECT_EQ(regs[1] >> 28, c.coreType) << c.cpu;
+        pelmix_cpuid(0x80000026, 3, regs);
+        EXPECT_EQ(regs[3], c.apicId) << c.cpu;
+    }
+}
+
 TEST_F(AmdSimTest, BadSmuDescriptionsAreRefusedWithTheirLine) {
     struct Case {
         const char* smu;
@@ -376,3 +394,110 @@ TEST_F(AmdSimTest, BadSmuDescriptionsAreRefusedWithTheirLine) {
 }
 
 }  // namespace
+
+// Every shipped Zen machine with a PM table: each node's SMU, reached through the root-complex
+// bus that the node's F0x84 names, reports its version and base, and a poll fills the table
+// at the base with the enabled cores' slots, the others 0.0.
+struct ShippedTable {
+    const char* machine;
+    u32 nodes;
+    MailboxAt rsmu;
+    u32 versionMessage, baseMessage, baseHigh, baseLow, pollMessage, tableArg;
+    u32 version, size, coresAt, coreSlots;
+    std::vector<u32> enabledSlots;  // empty: the layout is not known
+};
+
+const ShippedTable kShippedTables[] = {
+    {"ryzen9-3950x", 1, kServerRsmu, 0x08, 0x06, 0, 0, 0x05, 0, 0x240803, 2020, 0x93, 16,
+     {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
+    {"ryzen9-5900x", 1, kServerRsmu, 0x08, 0x06, 0, 0, 0x05, 0, 0x380805, 2288, 0xAC, 16,
+     {0, 1, 2, 3, 4, 5, 8, 9, 11, 12, 14, 15}},
+    {"ryzen9-7950x", 1, kServerRsmu, 0x05, 0x04, 0, 0, 0x03, 0, 0x540208, 2256, 0x12A, 16,
+     {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
+    {"ryzen9-9950x", 1, kServerRsmu, 0x05, 0x04, 0, 0, 0x03, 0, 0x620205, 2452, 0x12D, 16,
+     {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
+    {"renoir-laptop", 1, kApuRsmu, 0x06, 0x66, 0, 0, 0x65, 0, 0x370005, 2248, 0xC7, 8, {0, 1, 2, 3, 4, 5, 6, 7}},
+    {"phoenix-laptop", 1, kApuRsmu, 0x06, 0x66, 0, 0, 0x65, 0, 0x4C0006, 2812, 0x200, 8, {0, 1, 2, 3, 4, 5, 6, 7}},
+    {"raven-ridge-apu", 1, kApuRsmu, 0x0C, 0, 0x0A, 0x0B, 0x3D, 3, 0x1E0004, 1544, 0x64, 4, {0, 1, 2, 3}},
+    {"cezanne-unsupported-table", 1, kApuRsmu, 0x06, 0x66, 0, 0, 0x65, 0, 0x400002, 2344, 0, 0, {}},
+    {"strix-point-laptop", 1, kApuRsmu, 0x06, 0x66, 0, 0, 0x65, 0, 0x5D0008, 3412, 0x276, 12,
+     {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+    {"strix-point-a0-laptop", 1, kApuRsmu, 0x06, 0x66, 0, 0, 0x65, 0, 0x5D0008, 3412, 0x276, 12,
+     {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+    {"epyc-genoa-2s", 2, kServerRsmu, 0x05, 0x04, 0, 0, 0x03, 0, 0x470304, 3496, 0x135, 32,
+     {0, 1, 2, 3, 8, 9, 10, 11, 16, 17, 18, 19, 24, 25, 26, 27}},
+};
+
+class ShippedAmdMachine : public AmdSimTest, public testing::WithParamInterface<ShippedTable> {};
+
+TEST_P(ShippedAmdMachine, EachNodesSmuPublishesItsTable) {
+    const ShippedTable& t = GetParam();
+    Load(t.machine);
+    sim::UseManualClock(0);
+    for (u32 node = 0; node < t.nodes; node++) {
+        u32 bus = 0xFFFFFFFF;
+        ASSERT_EQ(ReadPhysicalPCI(0, 0x18 + node, 0, 0x84, &bus), PELMIX_SUCCESS);
+        u32 rootComplex = 0;
+        ASSERT_EQ(ReadPhysicalPCI(bus, 0, 0, 0, &rootComplex), PELMIX_SUCCESS);
+        EXPECT_EQ(rootComplex & 0xFFFF, 0x1022u) << "node " << node;
+
+        Args args{};
+        ASSERT_EQ(Send(bus, t.rsmu, t.versionMessage, args), 1u) << "node " << node;
+        EXPECT_EQ(args[0], t.version);
+        u64 base = 0;
+        if (t.baseMessage != 0) {
+            args = Args{};
+            ASSERT_EQ(Send(bus, t.rsmu, t.baseMessage, args), 1u);
+            base = u64(args[1]) << 32 | args[0];
+        } else {
+            args = Args{};
+            ASSERT_EQ(Send(bus, t.rsmu, t.baseHigh, args), 1u);
+            base = u64(args[0]) << 32;
+            args = Args{t.tableArg};
+            ASSERT_EQ(Send(bus, t.rsmu, t.baseLow, args), 1u);
+            base |= args[0];
+        }
+        std::vector<std::vector<float>> polls;
+        for (int second = 0; second < 2; second++) {
+            args = Args{t.tableArg};
+            ASSERT_EQ(Send(bus, t.rsmu, t.pollMessage, args), 1u) << "node " << node;
+            polls.push_back(ReadTable(base, t.size));
+            sim::AdvanceClock(1000000000);
+        }
+        const std::vector<float>& table = polls[0];
+        EXPECT_GT(table[1], 0.0f) << "package power";
+        for (u32 slot = 0; slot < t.coreSlots; slot++) {
+            bool enabled = std::find(t.enabledSlots.begin(), t.enabledSlots.end(), slot) != t.enabledSlots.end();
+            for (u32 array = 0; array < 3; array++) {
+                u32 entry = t.coresAt + array * t.coreSlots + slot;
+                EXPECT_EQ(table[entry] > 0, enabled) << "node " << node << " entry 0x" << std::hex << entry;
+            }
+            if (enabled) {
+                EXPECT_NE(polls[0][t.coresAt + slot], polls[1][t.coresAt + slot]) << "slot " << slot;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AmdSim, ShippedAmdMachine, testing::ValuesIn(kShippedTables),
+                         [](const testing::TestParamInfo<ShippedTable>& info) {
+                             std::string name = info.param.machine;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+// The Zen machines without PM table: their SMUs still answer the mailbox messages.
+TEST_F(AmdSimTest, SummitRidgeAndWhitehavenAnswerTheirMailboxesOnly) {
+    for (const char* machine : {"ryzen7-1800x", "threadripper-1950x"}) {
+        Load(machine);
+        for (u32 bus : {0x00u, 0x40u}) {
+            u32 rootComplex = 0;
+            if (ReadPhysicalPCI(bus, 0, 0, 0, &rootComplex) != PELMIX_SUCCESS || rootComplex == 0xFFFFFFFF) continue;
+            Args args{};
+            EXPECT_EQ(Send(bus, kZenRsmu, 0x02, args), 1u) << machine;
+            EXPECT_EQ(args[0], 0x002B3700u) << machine;
+            args = Args{};
+            EXPECT_EQ(Send(bus, kZenRsmu, 0x0C, args), 0xFEu) << machine << ": no table messages";
+        }
+    }
+}
