@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -15,11 +16,16 @@ using coretest::CoreTest;
 using coretest::LoadMachine;
 
 TEST_F(CoreTest, EveryShippedMachineLoads) {
-    for (const char* name : {"intel-desktop", "core2-duo", "intel-no-pm-timer"}) {
+    int machines = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(sim::MachinesDirectory())) {
+        if (entry.path().extension() != ".machine") continue;
+        const std::string name = entry.path().stem().string();
         std::string error;
         EXPECT_TRUE(sim::LoadMachine(name, &error)) << error;
-        EXPECT_EQ(sim::MachineName(), name);
+        EXPECT_EQ(sim::MachineName(), name) << "a machine's name is its file's";
+        machines++;
     }
+    EXPECT_GT(machines, 40);
 }
 
 TEST_F(CoreTest, DefaultMachineIsTheIntelDesktop) {
