@@ -512,6 +512,7 @@ private:
         size_t colon = id.find(':');
         if (colon == std::string::npos) throw std::runtime_error("PCI ids are VVVV:DDDD");
         auto keys = ParseKeys(line.words, 3);
+        if (!keys.count("root-bus")) throw std::runtime_error("data-fabric needs root-bus=BUS");
         uint64_t functions = keys.count("functions") ? ParseInteger(keys["functions"]) : 8;
         if (node > 7 || functions == 0 || functions > 8) throw std::runtime_error("data-fabric: node 0 to 7, 1 to 8 functions");
         uint64_t vendor = ParseHexField(id.substr(0, colon)), device = ParseHexField(id.substr(colon + 1));

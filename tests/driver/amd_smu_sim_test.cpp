@@ -20,10 +20,14 @@ using coretest::LoadMachine;
 
 using Args = std::array<u32, 6>;
 
+using ardentis::test::kApuMp1;
+using ardentis::test::kApuMp1V13;
 using ardentis::test::kApuRsmu;
+using ardentis::test::kRavenHsmp;
 using ardentis::test::kServerHsmp;
 using ardentis::test::kServerMp1;
 using ardentis::test::kServerRsmu;
+using ardentis::test::kZenMp1;
 using ardentis::test::kZenRsmu;
 using MailboxAt = ardentis::test::SmuMailboxAt;
 
@@ -393,8 +397,6 @@ TEST_F(AmdSimTest, BadSmuDescriptionsAreRefusedWithTheirLine) {
     }
 }
 
-}  // namespace
-
 // Every shipped Zen machine with a PM table: each node's SMU, reached through the root-complex
 // bus that the node's F0x84 names, reports its version and base, and a poll fills the table
 // at the base with the enabled cores' slots, the others 0.0.
@@ -501,3 +503,74 @@ TEST_F(AmdSimTest, SummitRidgeAndWhitehavenAnswerTheirMailboxesOnly) {
         }
     }
 }
+
+// Every message that a node of each shipped machine sends at start-up (R 02 and the list of its
+// key) is answered 1 by the machine's SMU, with the firmware's or the machine's reply.
+struct NodeMessage {
+    MailboxAt mailbox;
+    u32 message, firstArg;
+};
+
+std::vector<NodeMessage> Rsmu(std::initializer_list<u32> messages) {
+    std::vector<NodeMessage> list;
+    for (u32 m : messages) list.push_back({kServerRsmu, m, 0});
+    return list;
+}
+
+std::vector<NodeMessage> Join(std::vector<NodeMessage> a, const std::vector<NodeMessage>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::vector<NodeMessage> On(const MailboxAt& mailbox, std::vector<NodeMessage> list) {
+    for (NodeMessage& m : list) m.mailbox = mailbox;
+    return list;
+}
+
+TEST_F(AmdSimTest, EveryMessageOfTheNodesListIsAnswered) {
+    const std::vector<NodeMessage> listZ = Rsmu({0x06, 0x0D, 0x0E, 0x0F, 0x11, 0x12, 0x15, 0x16, 0x13, 0x14, 0x1E, 0x66, 0x82});
+    const std::vector<NodeMessage> zen1 = Join(On(kZenRsmu, Rsmu({0x02})), On(kZenMp1, Rsmu({0x36, 0x3A})));
+    const std::vector<NodeMessage> zen2 =
+        Join(Rsmu({0x02, 0x06, 0x08, 0x59, 0x6C, 0x6E, 0x6F}), On(kServerMp1, Rsmu({0x23, 0x2C})));
+    const std::vector<NodeMessage> raphael = Join(Rsmu({0x02, 0xD8, 0xDD, 0xCE, 0xCF, 0x04, 0x05, 0x35, 0x5C, 0x6D, 0x6E}),
+                                                  On(kServerMp1, Rsmu({0x23, 0x2C})));
+    struct Case {
+        const char* machine;
+        std::vector<u32> buses;
+        std::vector<NodeMessage> messages;
+    } cases[] = {
+        {"ryzen7-1800x", {0x00}, zen1},
+        {"threadripper-1950x", {0x00, 0x40}, zen1},
+        {"ryzen9-3950x", {0x00}, zen2},
+        {"ryzen9-5900x", {0x00}, zen2},
+        {"ryzen9-7950x", {0x00}, raphael},
+        {"ryzen9-9950x", {0x00}, raphael},
+        {"epyc-genoa-2s",
+         {0x00, 0x80},
+         Join(Rsmu({0x02, 0x04, 0x05, 0x35, 0x5C, 0x6D, 0x6E}), On(kServerMp1, Rsmu({0x23, 0x2C})))},
+        {"renoir-laptop", {0x00}, On(kApuRsmu, Join(Rsmu({0x02}), listZ))},
+        {"cezanne-unsupported-table", {0x00}, On(kApuRsmu, Join(Rsmu({0x02}), listZ))},
+        {"phoenix-laptop",
+         {0x00},
+         Join(On(kApuRsmu, Rsmu({0x02, 0xE5})), Join(On(kApuMp1V13, Rsmu({0x5F})), On(kApuRsmu, listZ)))},
+        {"strix-point-laptop",
+         {0x00},
+         Join(On(kApuRsmu, Rsmu({0x02, 0x85, 0xE5})), Join(On(kApuMp1V13, Rsmu({0x5F})), On(kApuRsmu, listZ)))},
+        {"raven-ridge-apu",
+         {0x00},
+         {{kApuRsmu, 0x02, 0}, {kApuRsmu, 0x0A, 3}, {kApuRsmu, 0x0B, 3}, {kApuRsmu, 0x0A, 5}, {kApuRsmu, 0x0B, 5},
+          {kRavenHsmp, 0x2A, 1}, {kRavenHsmp, 0x2C, 1}, {kRavenHsmp, 0x2D, 1}, {kApuMp1, 0x43, 0}, {kApuMp1, 0x46, 0}}},
+    };
+    for (const Case& c : cases) {
+        Load(c.machine);
+        for (u32 bus : c.buses) {
+            for (const NodeMessage& m : c.messages) {
+                Args args{m.firstArg, 0, 0, 0, 0, 0};
+                EXPECT_EQ(Send(bus, m.mailbox, m.message, args), 1u)
+                    << c.machine << " bus " << bus << " message 0x" << std::hex << m.message;
+            }
+        }
+    }
+}
+
+}  // namespace
