@@ -6,6 +6,7 @@
 #include <string>
 
 #include "smu/amd-mailbox.h"
+#include "support/smu_mailbox_addresses.h"
 #include "tests/smu/fake_amd_machine.h"
 
 namespace {
@@ -70,31 +71,29 @@ TEST(SmuCodename, ValuesOutsideTheTableAreUnknown) {
     EXPECT_STREQ(getCodenameString(0xFFFFFFFF), "Unknown");
 }
 
+using Mailbox = ardentis::test::SmuMailboxAt;
+using namespace ardentis::test;
+
 struct MailboxCase {
     uint32_t signature;
     uint32_t pkgType;
-    SmuMailbox rsmu;
-    SmuMailbox mp1;
+    Mailbox rsmu;
+    Mailbox mp1;
     uint32_t mp1Interface;
-    SmuMailbox hsmp;
+    Mailbox hsmp;
 };
 
 const MailboxCase kMailboxes[] = {
-    // Zen and Zen+ desktops and servers.
-    {0x800F82, 2, {0x3B1051C, 0x3B10568, 0x3B10590}, {0x3B10528, 0x3B10564, 0x3B10598}, 0, {}},
-    // Raven Ridge: the only early APU with HSMP.
-    {0x810F10, 0, {0x3B10A20, 0x3B10A80, 0x3B10A88}, {0x3B10528, 0x3B10564, 0x3B10998}, 1,
-     {0x3B10A08, 0x3B10A68, 0x3B10A48}},
-    {0x810F81, 0, {0x3B10A20, 0x3B10A80, 0x3B10A88}, {0x3B10528, 0x3B10564, 0x3B10998}, 1, {}},
-    {0x860F01, 0, {0x3B10A20, 0x3B10A80, 0x3B10A88}, {0x3B10528, 0x3B10564, 0x3B10998}, 3, {}},
-    {0xA70F41, 0, {0x3B10A20, 0x3B10A80, 0x3B10A88}, {0x3B10528, 0x3B10578, 0x3B10998}, 4, {}},
-    {0x870F10, 0, {0x3B10524, 0x3B10570, 0x3B10A40}, {0x3B10530, 0x3B1057C, 0x3B109C4}, 2,
-     {0x3B10534, 0x3B10980, 0x3B109E0}},
-    {0xB40F40, 0, {0x3B10524, 0x3B10570, 0x3B10A40}, {0x3B10530, 0x3B1057C, 0x3B109C4}, 2,
-     {0x3B10534, 0x3B10980, 0x3B109E0}},
+    {0x800F82, 2, kZenRsmu, kZenMp1, 0, kNoMailbox},  // Zen and Zen+ desktops and servers
+    {0x810F10, 0, kApuRsmu, kApuMp1, 1, kRavenHsmp},  // Raven Ridge: the only early APU with HSMP
+    {0x810F81, 0, kApuRsmu, kApuMp1, 1, kNoMailbox},  // Picasso
+    {0x860F01, 0, kApuRsmu, kApuMp1, 3, kNoMailbox},  // Renoir
+    {0xA70F41, 0, kApuRsmu, kApuMp1V13, 4, kNoMailbox},  // Phoenix
+    {0x870F10, 0, kServerRsmu, kServerMp1, 2, kServerHsmp},  // Matisse
+    {0xB40F40, 0, kServerRsmu, kServerMp1, 2, kServerHsmp},  // Granite Ridge
 };
 
-bool SameMailbox(const SmuMailbox& a, const SmuMailbox& b) {
+bool SameMailbox(const SmuMailbox& a, const Mailbox& b) {
     return a.cmd == b.cmd && a.rsp == b.rsp && a.args == b.args;
 }
 

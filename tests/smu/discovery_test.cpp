@@ -27,14 +27,14 @@ protected:
     // A Zen 2 SMU on bus, answering the Matisse messages with the given table version.
     FakeSmu& AddMatisse(uint32_t bus, uint32_t version = 0x240903) {
         auto& smu = smus_.emplace_back(
-            std::make_unique<FakeSmu>(smutest::kRsmuZen2Cmd, smutest::kRsmuZen2Rsp, smutest::kRsmuZen2Args));
+            std::make_unique<FakeSmu>(ardentis::test::kServerRsmu));
         smutest::ScriptMatisse(*smu, kTableBase + bus, version);
         machine.smus[bus] = smu.get();
         return *smu;
     }
 
-    FakeSmu& AddSmu(uint32_t bus, uint32_t cmd, uint32_t rsp, uint32_t args) {
-        auto& smu = smus_.emplace_back(std::make_unique<FakeSmu>(cmd, rsp, args));
+    FakeSmu& AddSmu(uint32_t bus, const ardentis::test::SmuMailboxAt& rsmu) {
+        auto& smu = smus_.emplace_back(std::make_unique<FakeSmu>(rsmu));
         machine.smus[bus] = smu.get();
         return *smu;
     }
@@ -122,7 +122,7 @@ struct RavenCase {
 TEST_F(SmuDiscoveryTest, RavenRidgeTableSizesFollowTheVersion) {
     const RavenCase cases[] = {{0x1E0001, 1384, 0}, {0x1E0002, 1408, 0}, {0x1E0003, 1400, 0}, {0x1E0004, 1544, 164}};
     machine.signature = 0x810F10;
-    FakeSmu& smu = AddSmu(0, smutest::kRsmuApuCmd, smutest::kRsmuApuRsp, smutest::kRsmuApuArgs);
+    FakeSmu& smu = AddSmu(0, ardentis::test::kApuRsmu);
     for (const RavenCase& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.version);
         smutest::ScriptRaven(smu, 0x1, 0xBEE00000, 0xBEF00000, c.version);
@@ -149,7 +149,7 @@ TEST_F(SmuDiscoveryTest, RavenRidgeTableSizesFollowTheVersion) {
 TEST_F(SmuDiscoveryTest, PinnacleRidgeAsksNoVersionAndAlwaysHas652Bytes) {
     machine.signature = 0x800F82;
     machine.pkgType = 2;
-    FakeSmu& smu = AddSmu(0, smutest::kRsmuZenCmd, smutest::kRsmuZenRsp, smutest::kRsmuZenArgs);
+    FakeSmu& smu = AddSmu(0, ardentis::test::kZenRsmu);
     smu.replies[0x0B].args = {0x2, 0, 0, 0, 0, 0};
     smu.replies[0x0C].args = {0xC0DE0000, 0, 0, 0, 0, 0};
     smu.replies[0x0A] = {};
@@ -164,7 +164,7 @@ TEST_F(SmuDiscoveryTest, PinnacleRidgeAsksNoVersionAndAlwaysHas652Bytes) {
 TEST_F(SmuDiscoveryTest, ColfaxSendsNothingAndHasNoTableSize) {
     machine.signature = 0x800F82;
     machine.pkgType = 4;
-    AddSmu(0, smutest::kRsmuZenCmd, smutest::kRsmuZenRsp, smutest::kRsmuZenArgs);
+    AddSmu(0, ardentis::test::kZenRsmu);
     EXPECT_EQ(Initialize(), 0xC0000058u);
     EXPECT_EQ(machine.messagesSent, 0);
     EXPECT_EQ(smus[0].isValid, 1u);

@@ -43,8 +43,8 @@ TEST(SmuTableBuffers, ReinitializingGivesBackTheEarlierBuffers) {
     FakeAmdMachine machine;
     machine.signature = 0x810F10;  // Raven Ridge: two tables per SMU
     machine.nodeBuses = {0x00, 0x20};
-    smutest::FakeSmu smu0(smutest::kRsmuApuCmd, smutest::kRsmuApuRsp, smutest::kRsmuApuArgs);
-    smutest::FakeSmu smu1(smutest::kRsmuApuCmd, smutest::kRsmuApuRsp, smutest::kRsmuApuArgs);
+    smutest::FakeSmu smu0(ardentis::test::kApuRsmu);
+    smutest::FakeSmu smu1(ardentis::test::kApuRsmu);
     smutest::ScriptRaven(smu0, 1, 0xA0000000, 0xA1000000, 0x1E0004);
     smutest::ScriptRaven(smu1, 1, 0xB0000000, 0xB1000000, 0x1E0004);
     machine.smus = {{0x00, &smu0}, {0x20, &smu1}};

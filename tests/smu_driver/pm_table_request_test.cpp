@@ -64,7 +64,7 @@ protected:
     // whose every poll writes (bus, poll count) into each dword of it.
     FakeSmu& AddSmu(uint32_t bus) {
         auto& smu = smus_.emplace_back(
-            std::make_unique<FakeSmu>(smutest::kRsmuZen2Cmd, smutest::kRsmuZen2Rsp, smutest::kRsmuZen2Args));
+            std::make_unique<FakeSmu>(ardentis::test::kServerRsmu));
         smu->SetResponse(smutest::kResponseDone);
         const uint64_t base = kTableArea + bus * 0x1000ull;
         smutest::ScriptMatisse(*smu, base, 0x240903, [this, base, bus] {

@@ -10,6 +10,8 @@
 #include <map>
 #include <vector>
 
+#include "support/smu_mailbox_addresses.h"
+
 namespace smutest {
 
 constexpr uint32_t kResponseDone = 1;
@@ -34,7 +36,8 @@ struct Message {
 
 class FakeSmu {
 public:
-    FakeSmu(uint32_t cmd, uint32_t rsp, uint32_t args) : cmd_(cmd), rsp_(rsp), args_(args) {}
+    explicit FakeSmu(const ardentis::test::SmuMailboxAt& mailbox)
+        : cmd_(mailbox.cmd), rsp_(mailbox.rsp), args_(mailbox.args) {}
 
     std::map<uint32_t, Reply> replies;
     bool silent = false;  // never answers: the response register stays as written
@@ -104,11 +107,6 @@ private:
     std::map<uint32_t, uint32_t> registers_;
     int rspReadsSoFar_ = 0;
 };
-
-// RSMU mailboxes of the generations the tests use.
-constexpr uint32_t kRsmuZenCmd = 0x3B1051C, kRsmuZenRsp = 0x3B10568, kRsmuZenArgs = 0x3B10590;
-constexpr uint32_t kRsmuApuCmd = 0x3B10A20, kRsmuApuRsp = 0x3B10A80, kRsmuApuArgs = 0x3B10A88;
-constexpr uint32_t kRsmuZen2Cmd = 0x3B10524, kRsmuZen2Rsp = 0x3B10570, kRsmuZen2Args = 0x3B10A40;
 
 // The replies of a Zen 2 desktop SMU (Matisse): table base by message 0x06, version by 0x08,
 // poll by 0x05 (which runs onPoll).
