@@ -20,7 +20,7 @@ extern "C" {
 
 /* Both builds may share one process (the simulated machine runs the driver core inside
  * test programs), so the program's build carries its own link names. The source names are
- * the same in both. */
+ * the same in both; code built against pelmix-core (PELMIX_CORE_BUILD) names the core's. */
 #ifdef PELMIX_CORE_BUILD
 #define AMD_MAILBOX_LINK_NAME(name)
 #else
