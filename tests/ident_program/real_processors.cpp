@@ -110,6 +110,7 @@ const RealProcessor kProcessors[] = {
     {"Intel Pentium P6100 (Arrandale)", 0x20655, "Intel(R) Pentium(R) CPU        P6100  @ 2.00GHz", 2, 1, 256, 3072},
     {"Intel Core i7 980X (Gulftown)", 0x206C2, "Intel(R) Core(TM) i7 CPU       X 980  @ 3.33GHz", 6, 2, 256, 12288},
     {"Intel Xeon X5670 (Westmere-EP)", 0x206C2, "Intel(R) Xeon(R) CPU           X5670  @ 2.93GHz", 6, 2, 256, 12288},
+    {"Intel Xeon E5645 (Westmere-EP)", 0x206C2, "Intel(R) Xeon(R) CPU           E5645  @ 2.40GHz", 6, 2, 256, 12288},
     {"Intel Xeon E7 4870 (Westmere-EX)", 0x206F2, "Intel(R) Xeon(R) CPU E7- 4870  @ 2.40GHz", 10, 2, 256, 30720},
     // ---- Sandy Bridge ----
     {"Intel Core i7 2600K (Sandy Bridge)", 0x206A7, "Intel(R) Core(TM) i7-2600K CPU @ 3.40GHz", 4, 2, 256, 8192, {}, 0, 1,
