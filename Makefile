@@ -43,7 +43,9 @@ fuzz: deps
 
 # The pelmix kernel module, against the running kernel's headers or KDIR=.
 MODULE_BUILD   ?= build-module
-MODULE_VERSION := 2.3.1
+# The driver version the core reports (0x20301 is 2.3.1) names the DKMS package.
+MODULE_VERSION := $(shell v=$$(grep -o 'PELMIX_DRIVER_VERSION 0x[0-9A-Fa-f]*' driver/pelmix_ioctl.h | cut -d' ' -f2); \
+                    echo $$((v >> 16)).$$(((v >> 8) & 255)).$$((v & 255)))
 KDIR           ?= /lib/modules/$(shell uname -r)/build
 module:
 	@[ -d "$(KDIR)" ] || scripts/install-deps module || { \
@@ -56,7 +58,8 @@ module:
 # ardentis with pcidevs.txt beside it, and the module as a DKMS package that DKMS builds
 # for the running kernel (where its headers are installed) and for every later kernel.
 PREFIX ?= /usr/local
-install: build
+install: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target ardentis pcidevs
 	@scripts/install-deps dkms
 	@MODULE_VERSION=$(MODULE_VERSION) PREFIX=$(PREFIX) BUILD=$(BUILD) scripts/install-ardentis install
 

@@ -65,4 +65,3 @@ module_exit(pelmix_exit);
 
 MODULE_LICENSE("GPL");
 MODULE_DESCRIPTION("pelmix: processor, PCI and timer registers for the Ardentis monitor");
-MODULE_VERSION("2.3.1");
