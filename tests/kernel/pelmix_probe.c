@@ -2,6 +2,8 @@
  *
  *   pelmix_probe version               the driver version, as root
  *   pelmix_probe refused UID           open as user UID must fail
+ *   pelmix_probe answers               a table of requests with the ioctl result each must
+ *                                      get on a QEMU q35 machine (either vendor)
  *   pelmix_probe replay DIR SECONDS N  the dispatch fuzzer's corpus DIR, then up to N random
  *                                      requests for at most SECONDS, through the real ioctl
  *   pelmix_probe pty SECONDS CMD...    CMD under a pseudo-terminal: once it has set up its
@@ -81,6 +83,68 @@ static int command_refused(uid_t uid)
 	}
 	printf("open as uid %u: refused (%s)\n", (unsigned)uid, strerror(errno));
 	return 0;
+}
+
+/* ---- answers --------------------------------------------------------------------------- */
+
+/* One request on a QEMU q35 machine: its record (u32 fields), the errno the ioctl must fail
+ * with (0: it must succeed), and for a success the first reply dword under mask. */
+struct answer_case {
+	const char *what;
+	uint32_t code;
+	uint32_t record[6];
+	int no_record;
+	int expected_errno;
+	uint32_t reply_mask, reply;
+};
+
+static const struct answer_case answer_cases[] = {
+	{ "version", PELMIX_IOCTL_DRIVER_VERSION, { 0 }, 0, 0, ~0u, PELMIX_DRIVER_VERSION },
+	{ "MSR 0x1B (APIC base) of this processor", PELMIX_IOCTL_READ_MSR, { 0x1B }, 0, 0,
+	  0xFFFFF000u, 0xFEE00000u },
+	{ "MSR 0x19D, not on the allow-list", PELMIX_IOCTL_READ_MSR, { 0x19D }, 0, EACCES, 0, 0 },
+	{ "MSR write, never allowed", PELMIX_IOCTL_WRITE_MSR, { 0x1B }, 0, EACCES, 0, 0 },
+	{ "record at address 0", PELMIX_IOCTL_READ_MSR, { 0 }, 1, EFAULT, 0, 0 },
+	{ "unknown request code", 0xC0084BEEu, { 0 }, 0, EOPNOTSUPP, 0, 0 },
+	{ "base clock at rate 0", PELMIX_IOCTL_BASE_CLOCK, { 0 }, 0, EINVAL, 0, 0 },
+	{ "PCI 00:00.0 dword 0 through ECAM (q35 host bridge)", PELMIX_IOCTL_READ_PCI, { 0, 0, 0, 0 },
+	  0, 0, ~0u, 0x29C08086u },
+	{ "PCI 00:1F.0 present", PELMIX_IOCTL_PCI_EXISTS, { 0, 0x1F, 0 }, 0, 0, ~0u, 1 },
+	{ "PCI 00:1E.0 absent", PELMIX_IOCTL_PCI_EXISTS, { 0, 0x1E, 0 }, 0, 0, ~0u, 0 },
+	{ "PCI offset 0x1000, past configuration space", PELMIX_IOCTL_READ_PCI, { 0, 0, 0, 0x1000 },
+	  0, ERANGE, 0, 0 },
+	{ "PM timer", PELMIX_IOCTL_READ_PM_TIMER, { 0 }, 0, 0, 0, 0 },
+	{ "HPET", PELMIX_IOCTL_READ_HPET, { 0 }, 0, 0, 0, 0 },
+	{ "MP table size with no room", PELMIX_IOCTL_READ_IMPS, { 0 }, 0, ENOSPC, 0, 0 },
+	{ "MCHBAR, not a supported host bridge", PELMIX_IOCTL_READ_MCHBAR, { 0, 4 }, 0, EOPNOTSUPP,
+	  0, 0 },
+};
+
+static int command_answers(void)
+{
+	int fd = open_device(), failed = 0;
+	size_t i;
+
+	if (fd < 0)
+		return 1;
+	for (i = 0; i < sizeof(answer_cases) / sizeof(answer_cases[0]); i++) {
+		const struct answer_case *c = &answer_cases[i];
+		uint32_t record[16] = { 0 };
+		int result, error, ok;
+
+		memcpy(record, c->record, sizeof(c->record));
+		result = ioctl(fd, c->code, c->no_record ? NULL : record);
+		error = result == 0 ? 0 : errno;
+		ok = error == c->expected_errno &&
+		     (error != 0 || (record[0] & c->reply_mask) == c->reply);
+		printf("%s %s: %s", ok ? "ok  " : "FAIL", c->what, error ? strerror(error) : "answered");
+		if (!error)
+			printf(" 0x%08X", record[0]);
+		printf("\n");
+		failed |= !ok;
+	}
+	close(fd);
+	return failed;
 }
 
 /* ---- replay ---------------------------------------------------------------------------- */
@@ -369,13 +433,15 @@ int main(int argc, char **argv)
 {
 	if (argc >= 2 && strcmp(argv[1], "version") == 0)
 		return command_version();
+	if (argc >= 2 && strcmp(argv[1], "answers") == 0)
+		return command_answers();
 	if (argc >= 3 && strcmp(argv[1], "refused") == 0)
 		return command_refused((uid_t)strtoul(argv[2], NULL, 10));
 	if (argc >= 5 && strcmp(argv[1], "replay") == 0)
 		return command_replay(argv[2], strtod(argv[3], NULL), (unsigned)strtoul(argv[4], NULL, 10));
 	if (argc >= 4 && strcmp(argv[1], "pty") == 0)
 		return command_pty(strtod(argv[2], NULL), argv + 3);
-	fprintf(stderr, "usage: pelmix_probe version | refused UID | replay DIR SECONDS COUNT | "
+	fprintf(stderr, "usage: pelmix_probe version | refused UID | answers | replay DIR SECONDS COUNT | "
 			"pty SECONDS COMMAND...\n");
 	return 2;
 }
