@@ -25,19 +25,13 @@ extern "C" {
 #include "driver/pelmix_glue.h"
 #include "driver/pelmix_ioctl.h"
 }
+#include "tests/fuzz/request_codes.h"
 
 namespace {
 
-constexpr uint32_t kCodes[] = {
-    PELMIX_IOCTL_READ_MSR,        PELMIX_IOCTL_WRITE_MSR,        PELMIX_IOCTL_READ_PCI,
-    PELMIX_IOCTL_WRITE_PCI,       PELMIX_IOCTL_PCI_EXISTS,       PELMIX_IOCTL_DRIVER_VERSION,
-    PELMIX_IOCTL_BASE_CLOCK,      PELMIX_IOCTL_READ_PM_TIMER,    PELMIX_IOCTL_READ_HPET,
-    PELMIX_IOCTL_INIT_ALT_FREQ_COUNTER, PELMIX_IOCTL_LIMIT_MAX_CPUID, PELMIX_IOCTL_OC_MAILBOX,
-    PELMIX_IOCTL_READ_IMPS,       PELMIX_IOCTL_PCI_DEVICE_REGISTERS, PELMIX_IOCTL_AMD_READ_SMN,
-    PELMIX_IOCTL_AMD_READ_SMN_RANGE, PELMIX_IOCTL_AMD_READ_PM_TABLE, PELMIX_IOCTL_READ_MCHBAR,
-};
+constexpr uint32_t kCodes[] = {FUZZ_REQUEST_CODES};
 constexpr size_t kCodeCount = sizeof(kCodes) / sizeof(kCodes[0]);
-constexpr uint8_t kRawCode = 0xF0;
+constexpr uint8_t kRawCode = FUZZ_RAW_CODE_MARK;
 constexpr int kEfault = 14;
 
 // Every device the Intel handlers reach: MCHBAR window and OC mailbox, MP table, SMN pair,
