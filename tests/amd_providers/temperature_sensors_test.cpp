@@ -1,7 +1,11 @@
 // The K8 and K10 northbridge temperature sensors on a fake northbridge: what they write to
 // select a core and a sensor, how they decode, and which readings they refuse.
+#include "amd/amd_carrizo_temp_sensor.h"
+#include "amd/amd_cpu_node_factory.h"
 #include "amd/amd_k10_temp_sensor.h"
 #include "amd/amd_k8_temp_sensor.h"
+#include "amd_nodes/amd_node_fixture.h"
+#include "amd_nodes/scripted_amd_kernel.h"
 #include "amd_providers/fake_northbridge.h"
 
 #include <gtest/gtest.h>
@@ -165,6 +169,37 @@ TEST(AmdK10TempSensorTest, ReadsEighthsAndTheTripFlagsAndKeepsValuesOnAllOnes) {
     EXPECT_FALSE(sensor.Update(&kernel));
     EXPECT_EQ(0x1E4 * 125, sensor.GetValue()) << "all ones keeps the last value";
     EXPECT_FALSE(sensor.IsCritical()) << "the flags are read all the same";
+}
+
+TEST(AmdCarrizoTempSensorTest, ReadsTheNodesCachedThermalBlock) {
+    ScriptedAmdKernel kernel;
+    kernel.smn[0xD8200CA4] = 0x1E4u << 21;
+    kernel.smn[0xD8200CE4] = 0x8;
+    const auto node = CreateAmdCpuNode(AmdIdentification(0x660F01, 1), AmdNode(0), &kernel);
+    ASSERT_TRUE(node->Initialize());
+    AmdCarrizoTempSensor sensor(node);
+    EXPECT_EQ("Tctl Temperature", sensor.GetName());
+    EXPECT_EQ(3, sensor.GetKind());
+    ASSERT_TRUE(sensor.Update(&kernel));
+    EXPECT_EQ(0x1E4 * 125, sensor.GetValue());
+    EXPECT_TRUE(sensor.HasWarning());
+    EXPECT_FALSE(sensor.IsCritical());
+
+    kernel.smn[0xD8200CA4] = 0x1F0u << 21;
+    EXPECT_TRUE(sensor.Update(&kernel));
+    EXPECT_EQ(0x1E4 * 125, sensor.GetValue()) << "the node's cache changes only with its own refresh";
+    node->Update(&kernel);
+    ASSERT_TRUE(sensor.Update(&kernel));
+    EXPECT_EQ(0x1F0 * 125, sensor.GetValue());
+
+    kernel.smn[0xD8200CA4] = 0xFFFFFFFF;
+    kernel.smn[0xD8200CE4] = 0x2;
+    node->Update(&kernel);
+    EXPECT_FALSE(sensor.Update(&kernel));
+    EXPECT_EQ(0x1F0 * 125, sensor.GetValue()) << "all ones keeps the last value";
+    EXPECT_TRUE(sensor.IsCritical()) << "the flags are read all the same";
+
+    EXPECT_FALSE(AmdCarrizoTempSensor(nullptr).Update(&kernel)) << "no node";
 }
 
 }  // namespace

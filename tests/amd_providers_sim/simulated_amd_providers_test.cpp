@@ -4,6 +4,8 @@
 // are worked out by hand from the identification tables and the descriptions in
 // sim/machines/; every machine of simulated_machines.txt has a row here.
 #include "amd/amd_apu_system_bus_provider.h"
+#include "amd/amd_carrizo_temp_sensor.h"
+#include "amd/amd_cpu_node_factory.h"
 #include "amd/amd_k10_cpu_hardware_provider.h"
 #include "amd/amd_k10_properties.h"
 #include "amd/amd_k10_temp_sensor.h"
@@ -18,6 +20,7 @@
 #include "amd/amd_k8_temp_sensor.h"
 #include "platform/affinity_helper.h"
 #include "platform/kernel_access.h"
+#include "amd_nodes_sim/node_scan.h"
 #include "support/simulated_machine_row.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +81,10 @@ const Identification kMachines[] = {
     // Model 30h counts whole steps: fid 21 is 37x. 190 x 0.5 W.
     {"amd-kaveri", "AMD A10-7850K", "Kaveri", "KV-A1", "Socket FM2+ (906 pin)", 28000, 95000, 37000, 37000,
      1300000},
+    // Family 15h model 60h, read with its SMU node: two boosted P-states, so the base is P2
+    // (fid 2, 18x); it runs at fid 13 and VID 72 (1.10 V). 30 x 0.5 W.
+    {"carrizo-laptop", "AMD A10-8700P", "Carrizo", "CZ-A1", "Socket FP4 (BGA 968)", 28000, 15000, 18000, 29000,
+     1100000},
     // Family 16h: fid 25 with divisor 2 is 20.5x. 50 x 0.5 W.
     {"amd-kabini", "AMD Athlon 5350", "Kabini", "KB-A1", "Socket FS1b (721 pin)", 28000, 25000, 20500, 20500,
      1300000},
@@ -86,7 +93,9 @@ const Identification kMachines[] = {
 // The northbridge temperatures and the K10-class limits of each machine with a northbridge.
 struct Thermals {
     const char* machine;
-    int cores;  // K8: cores per node, each read through its own selection; 0: one K10 sensor per node
+    // K8: cores per node, each read through its own selection; 0: one K10 sensor per node;
+    // -1: one sensor on the SMU node's thermal block.
+    int cores;
     std::vector<std::pair<double, double>> nodes;  // the described temperature range of each node
     bool wholeDegrees;
     int64_t htcLimit;   // thousandths; 0: K8, no such property
@@ -111,28 +120,13 @@ const Thermals kThermals[] = {
     {"amd-fx-8350", 0, {{35, 52}}, false, 75000, 21000, 0},
     {"amd-kaveri", 0, {{32, 49}}, false, 78000, 40000, 0},
     {"amd-kabini", 0, {{38, 55}}, false, 85000, 0, 0},
+    // F3x64 4Ch: 90 degrees; P0 at fid 16 in whole steps.
+    {"carrizo-laptop", -1, {{42, 82}}, false, 90000, 32000, 0},
 };
 
-constexpr uint32_t kFirstNodeDevice = 0x18;
-constexpr uint32_t kNodeProbeOffset = 0x84;
-
-// A node as node discovery finds it: the probe read of function 0, copied per function.
-AmdNodeRecord NodeAt(IKernelMode* kernel, uint32_t number) {
-    AmdNodeRecord node;
-    PciConfigRequest probe;
-    probe.device = kFirstNodeDevice + number;
-    probe.offset = kNodeProbeOffset;
-    if (!kernel->ReadPciConfig(&probe) || probe.value == 0xFFFFFFFF) return node;
-    node.function1 = node.function3 = node.function4 = node.function5 = probe;
-    node.function1.function = 1;
-    node.function3.function = 3;
-    node.function4.function = 4;
-    node.function5.function = 5;
-    return node;
-}
-
 // The provider class the AMD packages give a thread of this family.
-std::shared_ptr<CpuHardwareProvider> ProviderFor(const CpuIdentification& id, const AmdNodeRecord& node) {
+std::shared_ptr<CpuHardwareProvider> ProviderFor(const CpuIdentification& id, const AmdNodeRecord& node,
+                                                 const std::shared_ptr<AmdCpuNode>& smuNode) {
     switch (id.family) {
     case 0x05:
         if (id.model < 6) return std::make_shared<AmdK5CpuHardwareProvider>(id);
@@ -144,7 +138,7 @@ std::shared_ptr<CpuHardwareProvider> ProviderFor(const CpuIdentification& id, co
     case 0x12: return std::make_shared<AmdK12CpuHardwareProvider>(id, node);
     case 0x14: return std::make_shared<AmdK14CpuHardwareProvider>(id, node);
     case 0x15:
-    case 0x16: return std::make_shared<AmdK15CpuHardwareProvider>(id, node, nullptr);
+    case 0x16: return std::make_shared<AmdK15CpuHardwareProvider>(id, node, smuNode);
     default: return nullptr;
     }
 }
@@ -159,13 +153,21 @@ protected:
         kernel = ardentis::ProcessKernelMode();
         ReadCpuIdentification(kernel, id);
         ASSERT_EQ(id.vendor, "AuthenticAMD");
-        node = NodeAt(kernel, 0);
+        nodes = ScanAmdNodes(kernel);
+        if (!nodes.empty()) node = nodes[0];
+        // Family 15h models 60h-7Fh are read through the SMU node of their first node.
+        if (id.family == 0x15 && ((id.model & 0xF0) == 0x60 || (id.model & 0xF0) == 0x70)) {
+            smuNode = CreateAmdCpuNode(id, node, kernel);
+            ASSERT_TRUE(smuNode->Initialize());
+        }
     }
 
     const Identification* expected = nullptr;
     IKernelMode* kernel = nullptr;
     CpuIdentification id;
+    std::vector<AmdNodeRecord> nodes;
     AmdNodeRecord node;
+    std::shared_ptr<AmdCpuNode> smuNode;
     AffinityHelper affinity;
 };
 
@@ -175,7 +177,7 @@ TEST_F(SimulatedAmdProviders, IdentifyAndDecodeOnEveryProcessor) {
     for (long cpu = 0; cpu < cpus; ++cpu) {
         SCOPED_TRACE(cpu);
         ASSERT_TRUE(affinity.SetAffinity(static_cast<uint64_t>(cpu)));
-        const auto provider = ProviderFor(id, node);
+        const auto provider = ProviderFor(id, node, smuNode);
         ASSERT_NE(provider, nullptr);
         ASSERT_TRUE(provider->Initialize());
         EXPECT_EQ(provider->GetName(), expected->name);
@@ -197,10 +199,12 @@ TEST_F(SimulatedAmdProviders, IdentifyAndDecodeOnEveryProcessor) {
 TEST_F(SimulatedAmdProviders, NorthbridgeTemperaturesLieInTheDescribedRange) {
     const Thermals* thermals = SimulatedMachineRow(std::span<const Thermals>(kThermals));
     if (thermals == nullptr) GTEST_SKIP() << "no northbridge temperature sensor on this machine";
+    ASSERT_EQ(nodes.size(), thermals->nodes.size());
     for (size_t k = 0; k < thermals->nodes.size(); ++k) {
         SCOPED_TRACE(k);
-        const AmdNodeRecord record = NodeAt(kernel, static_cast<uint32_t>(k));
+        const AmdNodeRecord& record = nodes[k];
         std::vector<std::unique_ptr<SensorTemperature>> sensors;
+        if (thermals->cores < 0) sensors.push_back(std::make_unique<AmdCarrizoTempSensor>(smuNode));
         if (thermals->cores == 0) sensors.push_back(std::make_unique<AmdK10TempSensor>(static_cast<int>(k), record.function3));
         if (thermals->cores == 1) sensors.push_back(std::make_unique<AmdK8TempSensor>(record.function3, &id, -1));
         for (int8_t core = 0; thermals->cores == 2 && core < 2; ++core)
@@ -223,7 +227,7 @@ TEST_F(SimulatedAmdProviders, BoostMultiplierHtcLimitAndApuBusClock) {
     const Thermals* thermals = SimulatedMachineRow(std::span<const Thermals>(kThermals));
     if (thermals == nullptr || thermals->htcLimit == 0) GTEST_SKIP() << "not a K10-class machine";
     ASSERT_TRUE(affinity.SetAffinity(0));
-    const auto provider = ProviderFor(id, node);
+    const auto provider = ProviderFor(id, node, smuNode);
     ASSERT_TRUE(provider->Initialize());
     AmdK10HtcTempLimitProperty htc(node, provider);
     ASSERT_TRUE(htc.IsAvailable());
