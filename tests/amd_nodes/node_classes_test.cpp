@@ -47,7 +47,8 @@ TEST(NodeClassesTest, TheKeyChoosesTheClass) {
     for (const ClassCase& c : kClassCases) {
         const auto node = CreateAmdCpuNode(AmdIdentification(c.signature, 0), AmdNode(0));
         ASSERT_NE(nullptr, node);
-        EXPECT_EQ(std::string(c.type.name()), std::string(typeid(*node).name()))
+        const AmdCpuNode& object = *node;
+        EXPECT_EQ(std::string(c.type.name()), std::string(typeid(object).name()))
             << std::hex << "signature " << c.signature;
     }
 }

@@ -351,7 +351,8 @@ TEST_F(SimulatedNodes, ClassAndRootComplex) {
     for (size_t n = 0; n < nodes.size(); ++n) {
         SCOPED_TRACE(testing::Message() << "node " << n);
         const NodeExpectation& e = expected->nodes[n];
-        EXPECT_EQ(std::string(e.type->name()), std::string(typeid(*nodes[n]).name()));
+        const AmdCpuNode& node = *nodes[n];
+        EXPECT_EQ(std::string(e.type->name()), std::string(typeid(node).name()));
         EXPECT_EQ(e.rootBus, records[n].rootComplex.bus);
         EXPECT_TRUE(records[n].rootComplex.valid);
     }
