@@ -192,6 +192,10 @@ uint32_t Machine::ReadConfig(int cpu, uint64_t nowNs, uint32_t key, uint32_t off
     auto it = pci.find(key);
     if (it == pci.end()) return kAllOnes;
     PciFunction& f = it->second;
+    if (auto live = f.live.find(offset); live != f.live.end()) {
+        LiveContext ctx{*this, cpu, nowNs, offset};
+        return static_cast<uint32_t>(live->second->Value(ctx));
+    }
     for (const SmnPair& pair : f.smnPairs)
         if (offset == pair.dataRegister) return ReadSmn(cpu, nowNs, pair.node, pair.address);
     if (offset + 4 > f.config.size()) return kAllOnes;  // no extended configuration space
@@ -204,6 +208,11 @@ void Machine::WriteConfig(int cpu, uint64_t nowNs, uint32_t key, uint32_t offset
     auto it = pci.find(key);
     if (it == pci.end()) return;
     PciFunction& f = it->second;
+    if (auto live = f.live.find(offset); live != f.live.end()) {
+        LiveContext ctx{*this, cpu, nowNs, offset};
+        live->second->Write(ctx, value);
+        return;
+    }
     for (SmnPair& pair : f.smnPairs) {
         if (offset == pair.indexRegister) {
             pair.address = value;

@@ -50,6 +50,8 @@ struct SmnPair {
 struct PciFunction {
     std::vector<uint8_t> config;  // 256 or 4096 bytes
     std::vector<SmnPair> smnPairs;
+    // Live dwords by offset (sim/live_pci_thermal.cpp); they answer ahead of the image.
+    std::map<uint32_t, std::shared_ptr<LiveRegister>> live;
 };
 
 // The system-management network of one node: constant registers and live ones (a live

@@ -444,11 +444,17 @@ private:
         for (size_t i = 0; i < bytes.size(); i++) Store(f.config, offset + i, bytes[i], 1);
     }
 
-    // pci-dword BB:DD.F OFFSET VALUE...
+    // pci-dword BB:DD.F OFFSET VALUE...  |  pci-dword BB:DD.F OFFSET live KIND [key=value ...]
     void PciDword(const Line& line, const std::vector<int>&) {
         Need(line, 4);
         PciFunction& f = Function(line.words[1]);
         uint64_t offset = ParseInteger(line.words[2]);
+        if (line.words[3] == "live") {
+            Need(line, 5);
+            if (offset % 4 != 0 || offset + 4 > f.config.size()) throw std::runtime_error("pci-dword: bad live offset");
+            f.live[static_cast<uint32_t>(offset)] = CreateLiveRegister(line.words[4], LiveParams(ParseKeys(line.words, 5)), 0);
+            return;
+        }
         for (size_t i = 3; i < line.words.size(); i++, offset += 4) Store(f.config, offset, ParseInteger(line.words[i]), 4);
     }
 

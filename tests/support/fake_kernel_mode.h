@@ -14,6 +14,7 @@ public:
     std::function<bool(CpuRegisters*, uint32_t, uint32_t)> cpuid;
     std::function<bool(CpuRegisters*)> readMsr;
     std::function<bool(PciConfigRequest*)> readPci;
+    std::function<bool(PciConfigRequest*)> writePci;
     std::function<TimerReading()> pmTimer;
     std::function<TimerReading()> hpetTimer;
     std::function<uint8_t*()> imps;
@@ -36,6 +37,7 @@ public:
     }
     bool ReadMsr(uint32_t, CpuRegisters* regs) override { return regs != nullptr && readMsr && readMsr(regs); }
     bool ReadPciConfig(PciConfigRequest* r) override { return r != nullptr && readPci && readPci(r); }
+    bool WritePciConfig(PciConfigRequest* r) override { return r != nullptr && writePci && writePci(r); }
     bool ReadAcpiTemperature(uint32_t zone, AcpiTemperature* out) override {
         if (out == nullptr) return false;
         *out = AcpiTemperature{};

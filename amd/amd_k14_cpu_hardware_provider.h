@@ -1,0 +1,21 @@
+// AMD family 14h (Bobcat: Ontario and Zacate C- and E-series APUs): multipliers as divisors
+// of the main PLL, voltages, the power rating and the names.
+#pragma once
+
+#include "amd/amd_northbridge_cpu_hardware_provider.h"
+
+class AmdK14CpuHardwareProvider : public AmdNorthbridgeCpuHardwareProvider {
+public:
+    AmdK14CpuHardwareProvider(const CpuIdentification& cpuId, const AmdNodeRecord& node,
+                              IKernelMode* kernel = nullptr);
+
+    bool Initialize() override;
+    int64_t GetCoreVoltage() override;
+    int64_t GetCoreRatio() override;
+    int64_t GetBaseRatio() override;
+    std::string GetCodename() override;
+    std::string GetRevision() override;
+    std::string GetPlatform() override;
+    int64_t GetLithography() override;
+    int64_t GetTdp() override;
+};
