@@ -14,6 +14,7 @@
 
 class PmTableInfo;
 class Sensor;
+class TypedSensor;
 class AmdK17CpuHardwareProvider;
 
 class AmdZenPackage : public AmdCpuPackage {
@@ -47,8 +48,16 @@ public:
     static bool DieIsNode(const CpuIdentification& cpuId);
 
 private:
+    enum class PmQuantity { Power, Voltage, Temperature };
+
+    // Every table of every node's SMU, index 0, 1, ... until a read fails.
     void ReadPmTables();
+    // Each table read again; a failed read keeps the previous values.
     void RefreshPmTables();
+    // The core's PM-table sensor of that quantity when its table has a usable entry for the
+    // core's slot; empty otherwise (the caller falls back to the registers).
+    std::shared_ptr<TypedSensor> UsablePmSensor(PmQuantity quantity, int corePosition,
+                                                const AmdK17CpuHardwareProvider& provider);
     void CreateBusProvider();
     void CreateCoreSensors();
     void CreateTemperatureSensors();
