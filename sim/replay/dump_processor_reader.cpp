@@ -8,11 +8,9 @@ namespace replay {
 
 namespace {
 
-constexpr char kMasked[] = "<measured>";
-
 // "<measured>" in a masked copy stands for a value that is not there.
 std::optional<double> Measured(const std::string& value, const std::string& unit, int line) {
-    if (value == kMasked) return std::nullopt;
+    if (value == kMaskedValue) return std::nullopt;
     std::string number = value;
     if (number.size() >= unit.size() && number.compare(number.size() - unit.size(), unit.size(), unit) == 0)
         number = Trim(number.substr(0, number.size() - unit.size()));
@@ -32,7 +30,7 @@ int ReadCount(const std::string& value, int line) {
 
 // "F MHz (B x R)" or "F MHz"
 void ReadSpeed(DumpPackage& package, const std::string& value, int line) {
-    if (value == kMasked) return;
+    if (value == kMaskedValue) return;
     const size_t open = value.find('(');
     package.speedMhz = Measured(Trim(value.substr(0, open)), "MHz", line);
     if (open == std::string::npos) return;

@@ -66,12 +66,13 @@ void ReadCpuidRow(DumpCursor& lines, DumpThread& thread, const std::string& line
     thread.cpuid.push_back(DumpCpuidLeaf{leaf, {record}});
 }
 
-// "0xINDEX 0xEDX 0xEAX"
+// "0xINDEX 0xEDX 0xEAX"; a masked copy shows "0xINDEX <measured>", read as 0.
 void ReadMsrRow(DumpCursor& lines, DumpThread& thread, const std::string& line) {
     const std::vector<std::string> w = Words(line);
-    if (w.size() != 3) lines.FailUnknown(line, "an MSR table");
+    const bool masked = w.size() == 2 && w[1] == kMaskedValue;
+    if (w.size() != 3 && !masked) lines.FailUnknown(line, "an MSR table");
     const int at = lines.Line();
-    const DumpMsr msr{Hex32(w[0], at), uint64_t{Hex32(w[1], at)} << 32 | Hex32(w[2], at)};
+    const DumpMsr msr{Hex32(w[0], at), masked ? 0 : uint64_t{Hex32(w[1], at)} << 32 | Hex32(w[2], at)};
     if (!thread.msrs.empty() && msr.index <= thread.msrs.back().index) lines.Fail("MSR indexes must ascend");
     thread.msrs.push_back(msr);
 }

@@ -31,12 +31,15 @@ namespace {
 // Control characters of a damaged file would break the one-line message.
 std::string Printable(std::string text) {
     for (char& c : text) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+        if (c == '\t') c = ' ';
+        else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
     }
     return text;
 }
 
 }  // namespace
+
+const char kMaskedValue[] = "<measured>";
 
 DumpError::DumpError(int line, const std::string& reason)
     : std::runtime_error("line " + std::to_string(line) + ": " + Printable(reason)), line_(line) {}

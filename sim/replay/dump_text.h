@@ -20,6 +20,9 @@ private:
     int line_;
 };
 
+// What a masked copy of a dump (the tests' golden files) shows for a value that moves.
+extern const char kMaskedValue[];
+
 // The text without blanks, tabs and carriage returns at either end.
 std::string Trim(const std::string& text);
 bool StartsWith(const std::string& text, const std::string& prefix);
