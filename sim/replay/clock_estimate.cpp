@@ -19,6 +19,10 @@ constexpr uint32_t kMsrPowerUnit = 0x606;
 constexpr uint32_t kMsrPackagePowerInfo = 0x614;
     constexpr uint64_t kThermalSpecPowerMask = 0x7FFF;  // bits 14:0
 
+// Estimates outside these bounds come from a damaged dump and are passed over.
+constexpr double kLowestClockHz = 1e6, kHighestClockHz = 1e11;
+constexpr double kLowestTdpWatts = 0.1, kHighestTdpWatts = 2000;
+
 constexpr double kDefaultNominalHz = 1e9;
 constexpr double kDefaultBusHz = 100e6;
 constexpr double kDefaultTdpWatts = 65;
@@ -51,6 +55,12 @@ std::optional<uint64_t> Msr(const RegisterDump& dump, uint32_t index) {
 std::optional<double> Positive(std::optional<double> value) {
     return value && *value > 0 ? value : std::nullopt;
 }
+
+std::optional<double> Within(std::optional<double> value, double lowest, double highest) {
+    return value && *value >= lowest && *value <= highest ? value : std::nullopt;
+}
+
+std::optional<double> Clock(std::optional<double> hz) { return Within(hz, kLowestClockHz, kHighestClockHz); }
 
 std::string BrandString(const RegisterDump& dump) {
     std::string brand;
@@ -90,8 +100,9 @@ std::optional<double> BrandClock(const RegisterDump& dump) {
 std::optional<double> MeasuredBusHz(const RegisterDump& dump) {
     const DumpPackage* p = FirstPackage(dump);
     if (p == nullptr) return std::nullopt;
-    if (Positive(p->measuredBusMhz)) return *p->measuredBusMhz * 1e6;
-    if (Positive(p->busMhz)) return *p->busMhz * 1e6;
+    for (const auto& mhz : {p->measuredBusMhz, p->busMhz}) {
+        if (const auto hz = Clock(mhz ? std::optional<double>(*mhz * 1e6) : std::nullopt)) return hz;
+    }
     return std::nullopt;
 }
 
@@ -124,18 +135,20 @@ const Rule kNominalRules[] = {
 
 Estimate First(const RegisterDump& dump, const Rule* begin, const Rule* end, double fallback) {
     for (const Rule* rule = begin; rule != end; ++rule) {
-        if (const auto value = Positive(rule->estimate(dump))) return {*value, rule->name};
+        if (const auto value = Clock(rule->estimate(dump))) return {*value, rule->name};
     }
     return {fallback, "a default"};
 }
 
 Estimate TdpWatts(const RegisterDump& dump) {
     const DumpPackage* p = FirstPackage(dump);
-    if (p && Positive(p->tdpWatts)) return {*p->tdpWatts, "the dumped TDP"};
+    if (p && Within(p->tdpWatts, kLowestTdpWatts, kHighestTdpWatts)) return {*p->tdpWatts, "the dumped TDP"};
     const auto unit = Msr(dump, kMsrPowerUnit);
     const auto info = Msr(dump, kMsrPackagePowerInfo);
-    if (unit && info && (*info & kThermalSpecPowerMask) != 0)
-        return {double(*info & kThermalSpecPowerMask) / double(1u << (*unit & kPowerUnitMask)), "MSR 0x614"};
+    const auto watts = unit && info ? std::optional<double>(double(*info & kThermalSpecPowerMask) /
+                                                            double(1u << (*unit & kPowerUnitMask)))
+                                    : std::nullopt;
+    if (Within(watts, kLowestTdpWatts, kHighestTdpWatts)) return {*watts, "MSR 0x614"};
     return {kDefaultTdpWatts, "a default"};
 }
 
@@ -145,12 +158,12 @@ ClockEstimate EstimateClocks(const RegisterDump& dump) {
     ClockEstimate clocks;
     clocks.nominalHz = First(dump, std::begin(kNominalRules), std::end(kNominalRules), kDefaultNominalHz);
     const DumpPackage* p = FirstPackage(dump);
-    clocks.coreHz = p && Positive(p->speedMhz) ? Estimate{*p->speedMhz * 1e6, "the measured processor speed"}
-                                                : clocks.nominalHz;
+    const auto speed = p && p->speedMhz ? Clock(*p->speedMhz * 1e6) : std::nullopt;
+    clocks.coreHz = speed ? Estimate{*speed, "the measured processor speed"} : clocks.nominalHz;
     const auto bus = MeasuredBusHz(dump);
     clocks.busHz = bus ? Estimate{*bus, "the measured base clock"} : Estimate{kDefaultBusHz, "a default"};
-    clocks.apicHz = p && Positive(p->measuredApicMhz) ? Estimate{*p->measuredApicMhz * 1e6, "the measured APIC clock"}
-                                                      : clocks.busHz;
+    const auto apic = p && p->measuredApicMhz ? Clock(*p->measuredApicMhz * 1e6) : std::nullopt;
+    clocks.apicHz = apic ? Estimate{*apic, "the measured APIC clock"} : clocks.busHz;
     clocks.tdpWatts = TdpWatts(dump);
     return clocks;
 }

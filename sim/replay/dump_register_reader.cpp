@@ -8,6 +8,7 @@ namespace {
 constexpr const char* kCpuidRangeTitles[] = {"Standard functions", "Virtualization functions", "Extended functions"};
 constexpr char kMsrTitle[] = "MSR address";
 constexpr char kSection[] = "the register information";
+constexpr size_t kMostProcessors = 1024;  // as many as a simulated machine has
 
 enum class Table { None, Cpuid, Msr };
 
@@ -97,6 +98,8 @@ void ReadRegisterSection(DumpCursor& lines, RegisterDump& dump) {
         std::string label, value;
         const bool labelled = SplitLabel(line, label, value);
         if (labelled && label == "APIC ID") {
+            if (dump.cpus.size() == kMostProcessors)
+                lines.Fail("more than " + std::to_string(kMostProcessors) + " logical processors");
             dump.cpus.emplace_back();
             dump.cpus.back().line = lines.Line();
             dump.cpus.back().apicId = ParseDecimal(value, lines.Line());
@@ -117,6 +120,10 @@ void ReadRegisterSection(DumpCursor& lines, RegisterDump& dump) {
         } else {
             lines.FailUnknown(line, kSection);
         }
+    }
+    if (dump.cpus.empty()) {
+        lines.SkipBlankLines();
+        throw DumpError(lines.Line() + 1, "the register information lists no logical processor");
     }
 }
 

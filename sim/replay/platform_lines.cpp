@@ -1,6 +1,7 @@
 // The local APIC, the reference timers the dump lists, and the firmware tables. A dump does not
 // hold ACPI tables or the MP table: the machine gets the ones such a machine has, built from
 // what the dump does say, with the choices stated in comments.
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -38,11 +39,14 @@ std::string Mhz(double hz) {
     return text.str();
 }
 
+// The HPET's period register holds at most 100 ns.
+constexpr double kLongestHpetPeriodFs = 100e6;
+
 uint32_t HpetPeriodFs(double mhz) {
     for (const uint32_t period : kHpetPeriodsFs) {
         if (std::fabs(1e9 / period - mhz) < 0.0005) return period;
     }
-    return static_cast<uint32_t>(std::lround(1e9 / mhz));
+    return static_cast<uint32_t>(std::clamp(std::round(1e9 / mhz), 1.0, kLongestHpetPeriodFs));
 }
 
 // The program reads the APIC base MSR and measures the APIC timer; a machine without a local

@@ -168,6 +168,13 @@ const BrokenDump kBrokenDumps[] = {
          return row;
      },
      "is not a line of the processor information"},
+    {"NoLogicalProcessor",
+     [](std::vector<std::string>& l) {
+         const int first = LineOf(l, "Register information:") + 2, pci = LineOf(l, "PCI Register dump:");
+         l.erase(l.begin() + first, l.begin() + pci - 1);
+         return LineOf(l, "PCI Register dump:");
+     },
+     "lists no logical processor"},
     {"TextAfterTheLastSection",
      [](std::vector<std::string>& l) {
          l.push_back("");
