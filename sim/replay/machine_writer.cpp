@@ -30,11 +30,16 @@ std::string Identity(const RegisterDump& dump) {
     return OneLine(text);
 }
 
+// "1 package", "8 cores".
+std::string Count(int count, const std::string& thing) {
+    return std::to_string(count) + ' ' + thing + (count == 1 ? "" : "s");
+}
+
 void WriteProcessors(std::ostream& out, const RegisterDump& dump) {
     const int count = static_cast<int>(dump.cpus.size());
-    out << "\n# " << dump.processors << " package(s), " << dump.cores << " core(s), " << count
-        << " logical processor(s), numbered in the dump's order (package, core, thread): the\n"
-           "# operating system's numbering is not in the dump.\n";
+    out << "\n# " << Count(dump.processors, "package") << ", " << Count(dump.cores, "core") << ", "
+        << Count(count, "logical processor") << ", numbered in the dump's order\n"
+           "# (package, core, thread): the operating system's numbering is not in the dump.\n";
     out << "cpus " << count << "\napic-ids";
     for (const DumpThread& cpu : dump.cpus) out << ' ' << CpuidApicId(cpu);
     out << "\n# How busy the processors were is not in the dump either.\nload " << kDefaultLoadPercent << '\n';

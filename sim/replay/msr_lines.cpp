@@ -41,7 +41,6 @@ struct LiveMsr {
     const char* name;
     const char* kind;
     LiveParameters parameters;
-    bool hasStart;  // the kind takes start=
 };
 
 std::string Number(double value) {
@@ -69,21 +68,21 @@ LiveParameters Watts(double idle, double load) {
 }
 
 const LiveMsr kLiveMsrs[] = {
-    {kMsrTsc, "time-stamp counter", "counter", AtNominalClock(), true},
-    {0xE7, "MPERF", "busy-counter", AtNominalClock(), true},
-    {0xE8, "APERF", "busy-counter", AtCoreClock(), true},
-    {0x309, "instructions retired", "busy-counter", AtCoreClock(), true},
-    {0x30A, "unhalted core cycles", "busy-counter", AtCoreClock(), true},
-    {0x30B, "unhalted reference cycles", "busy-counter", AtNominalClock(), true},
-    {0x611, "package energy", "energy", Energy(0.08, 0.9), true},
-    {0x619, "DRAM energy", "energy", Watts(2, 3), true},
-    {0x639, "core energy", "energy", Energy(0.04, 0.8), true},
-    {0x641, "graphics energy", "energy", Watts(0.4, 0), true},
-    {0x64D, "platform energy", "energy", Energy(0.15, 1.0), true},
-    {0xC00000E7, "MPERF (read-only copy)", "busy-counter", AtNominalClock(), true},
-    {0xC00000E8, "APERF (read-only copy)", "busy-counter", AtCoreClock(), true},
-    {0xC001029A, "core energy", "energy", Energy(0.02, 0.1, "0xC0010299"), true},
-    {0xC001029B, "package energy", "energy", Energy(0.08, 0.9, "0xC0010299"), true},
+    {kMsrTsc, "time-stamp counter", "counter", AtNominalClock()},
+    {0xE7, "MPERF", "busy-counter", AtNominalClock()},
+    {0xE8, "APERF", "busy-counter", AtCoreClock()},
+    {0x309, "instructions retired", "busy-counter", AtCoreClock()},
+    {0x30A, "unhalted core cycles", "busy-counter", AtCoreClock()},
+    {0x30B, "unhalted reference cycles", "busy-counter", AtNominalClock()},
+    {0x611, "package energy", "energy", Energy(0.08, 0.9)},
+    {0x619, "DRAM energy", "energy", Watts(2, 3)},
+    {0x639, "core energy", "energy", Energy(0.04, 0.8)},
+    {0x641, "graphics energy", "energy", Watts(0.4, 0)},
+    {0x64D, "platform energy", "energy", Energy(0.15, 1.0)},
+    {0xC00000E7, "MPERF (read-only copy)", "busy-counter", AtNominalClock()},
+    {0xC00000E8, "APERF (read-only copy)", "busy-counter", AtCoreClock()},
+    {0xC001029A, "core energy", "energy", Energy(0.02, 0.1, "0xC0010299")},
+    {0xC001029B, "package energy", "energy", Energy(0.08, 0.9, "0xC0010299")},
 };
 
 const LiveMsr* LiveFor(uint32_t index) {
@@ -110,16 +109,16 @@ std::string Body(const DumpMsr& msr, const ClockEstimate& clocks) {
     if (msr.index == kMsrOcMailbox) return MailboxBody(msr.value);
     if (const LiveMsr* live = LiveFor(msr.index)) {
         return "msr " + Hex(msr.index) + " live " + live->kind + ' ' + live->parameters(clocks) +
-               (live->hasStart ? " start=" + Hex(msr.value) : "") + "  # " + live->name;
+               " start=" + Hex(msr.value) + "  # " + live->name;
     }
     return "msr " + Hex(msr.index) + ' ' + Hex(msr.value, 16) + (IsWritable(msr.index) ? " rw" : "");
 }
 
 void WriteRateComments(std::ostream& out, const ClockEstimate& clocks) {
-    out << "# Counters run from their dumped values: nominal clock " << Number(clocks.nominalHz.value / 1e6)
-        << " MHz (from " << clocks.nominalHz.source << "), core clock " << Number(clocks.coreHz.value / 1e6)
-        << " MHz (from " << clocks.coreHz.source << "); energy counters at shares of a " << Number(clocks.tdpWatts.value)
-        << " W TDP (from " << clocks.tdpWatts.source << ").\n";
+    out << "# Counters run on from their dumped values: at the nominal clock, " << Number(clocks.nominalHz.value / 1e6)
+        << " MHz (from " << clocks.nominalHz.source << "),\n# at the core clock, " << Number(clocks.coreHz.value / 1e6)
+        << " MHz (from " << clocks.coreHz.source << "), energy at shares of a " << Number(clocks.tdpWatts.value)
+        << " W TDP\n# (from " << clocks.tdpWatts.source << ").\n";
 }
 
 }  // namespace
