@@ -58,15 +58,16 @@ TEST(SimrunDump, ABrokenDumpRunsNothing) {
     EXPECT_FALSE(std::ifstream(dir.File("ran")).good());
 }
 
-TEST(SimrunDump, RunsTheCommandOnTheDumpedMachineAndPassesItsStatus) {
+TEST(SimrunDump, RunsTheCommandOnTheDumpedMachineAndRemovesTheMachineAfterwards) {
     ScratchDirectory dir;
-    const ShellResult run = RunIn(dir, kEnvironment + Quoted(SIMRUN) + " --dump " + Quoted(Golden("via-nano-x2")) +
-                                           " -- sh -c 'echo \"$PELMIX_SIM_MACHINE\"; grep -c \"^cpu\" /proc/stat; exit 3'");
-    EXPECT_EQ(run.status, 3) << run.err;
-    const std::string machine = run.out.substr(0, run.out.find('\n'));
-    EXPECT_NE(machine.find("dump.machine"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("\n3\n"), std::string::npos) << run.out;  // "cpu" and two processors
-    EXPECT_FALSE(std::ifstream(machine).good()) << "the converted machine outlives the command";
+    const ShellResult run = RunIn(dir, kEnvironment + "TMPDIR=. " + Quoted(SIMRUN) + " --dump " +
+                                           Quoted(Golden("via-nano-x2")) + " -- " + Quoted(PRELOAD_PROBE));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("cpus 2 2 2 2\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("cpuid 1 0x1 0x6FB 0x1020800 "), std::string::npos) << run.out;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+        EXPECT_EQ(entry.path().filename().string().rfind("simrun-dump", 0), std::string::npos) << entry.path();
+    }
 }
 
 }  // namespace

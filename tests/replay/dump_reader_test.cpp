@@ -88,10 +88,12 @@ TEST(DumpReader, ReadsTheReportOfEveryDescribedMachine) {
     EXPECT_GT(read, 20);
 }
 
-TEST(DumpReader, ReadsADumpWhoseTabsAnEditorTurnedIntoBlanks) {
-    std::string text = Golden("core2-duo");
-    for (char& c : text) {
-        if (c == '\t') c = ' ';
+TEST(DumpReader, ReadsADumpAMailClientTurnedIntoBlanksAndCrLf) {
+    std::string text;
+    for (const char c : Golden("core2-duo")) {
+        if (c == '\t') text += ' ';
+        else if (c == '\n') text += "\r\n";
+        else text += c;
     }
     const replay::RegisterDump dump = replay::ReadRegisterDump(text);
     EXPECT_EQ(dump.cpus.size(), 2u);
