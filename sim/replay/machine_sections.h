@@ -2,6 +2,7 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 
 #include "sim/replay/clock_estimate.h"
 #include "sim/replay/register_dump.h"
@@ -21,6 +22,8 @@ void WriteDeviceLines(std::ostream& out, const RegisterDump& dump);
 uint64_t CpuidApicId(const DumpThread& cpu);
 // Whether the first processor's CPUID leaf 1 EDX has the feature bit.
 bool HasFeature(const RegisterDump& dump, unsigned edxBit);
+// The vendor text of the first processor's CPUID leaf 0 ("GenuineIntel", "AuthenticAMD", ...).
+std::string VendorOf(const RegisterDump& dump);
 // Whether any PCI configuration image holds a nonzero byte (configuration space was readable).
 bool HasPciImages(const RegisterDump& dump);
 

@@ -63,6 +63,16 @@ bool HasFeature(const RegisterDump& dump, unsigned edxBit) {
     return features != nullptr && !features->records.empty() && (features->records[0].edx >> edxBit & 1) != 0;
 }
 
+std::string VendorOf(const RegisterDump& dump) {
+    const DumpCpuidLeaf* leaf0 = dump.cpus.empty() ? nullptr : dump.cpus.front().Leaf(0);
+    if (leaf0 == nullptr || leaf0->records.empty()) return "";
+    std::string vendor;
+    for (const uint32_t reg : {leaf0->records[0].ebx, leaf0->records[0].edx, leaf0->records[0].ecx}) {
+        for (int byte = 0; byte < 4; ++byte) vendor += static_cast<char>(reg >> (8 * byte));
+    }
+    return vendor;
+}
+
 bool HasPciImages(const RegisterDump& dump) {
     for (const DumpPciFunction& f : dump.pci) {
         for (const uint8_t byte : f.config) {
