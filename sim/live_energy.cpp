@@ -1,7 +1,7 @@
 // RAPL energy-status counters (MSRs 0x611, 0x619, 0x639, 0x641, ...): 32 bits of energy in
 // the units that the power unit MSR (0x606 bits 12:8, 1/2^n joules) gives, advancing with
 // a power figure: watts when idle plus load-watts at full load of every processor.
-//   msr 0x611 live energy watts=12 load-watts=80 [unit-msr=0x606]
+//   msr 0x611 live energy watts=12 load-watts=80 [unit-msr=0x606] [start=0]
 #include <cmath>
 
 #include "sim/live_register.h"
@@ -18,8 +18,8 @@ constexpr unsigned kDefaultEnergyUnit = 14;  // 61 µJ
 
 class EnergyCounter : public LiveRegister {
 public:
-    EnergyCounter(double watts, double loadWatts, uint32_t unitMsr)
-        : watts_(watts), loadWatts_(loadWatts), unitMsr_(unitMsr) {}
+    EnergyCounter(double watts, double loadWatts, uint32_t unitMsr, uint64_t start)
+        : watts_(watts), loadWatts_(loadWatts), unitMsr_(unitMsr), offset_(start) {}
 
     uint64_t Read(const LiveContext& ctx) override { return (Joules(ctx) + offset_) & 0xFFFFFFFFull; }
 
@@ -50,7 +50,8 @@ private:
 
 const bool registered = RegisterLiveKind("energy", [](const LiveParams& p, int) {
     return std::make_unique<EnergyCounter>(p.Number("watts", 10), p.Number("load-watts", 0),
-                                           static_cast<uint32_t>(p.Integer("unit-msr", kPowerUnitMsr)));
+                                           static_cast<uint32_t>(p.Integer("unit-msr", kPowerUnitMsr)),
+                                           p.Integer("start", 0));
 });
 
 }  // namespace

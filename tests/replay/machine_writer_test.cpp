@@ -1,0 +1,172 @@
+// The machines dump2machine writes, as the simulation loads them: every processor answers
+// CPUID and its MSRs as the dump shows them, counters move on from their dumped values, and
+// the firmware pieces follow what the dump says.
+#include "sim/machine_parser.h"
+#include "sim/replay/dump_reader.h"
+#include "sim/replay/machine_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string Golden(const std::string& machine) { return ReadText(fs::path(DUMP_GOLDENS) / (machine + ".txt")); }
+
+std::string Convert(const std::string& dumpText) {
+    return replay::WriteMachine(replay::ReadRegisterDump(dumpText), "test");
+}
+
+// A one-processor dump with the given CPUID rows and MSR rows.
+std::string SmallDump(const std::string& cpuidRows, const std::string& msrRows) {
+    return "Ardentis v1.19.4 for Linux\n" + std::string(51, '-') +
+           "\n\nNumber of processors: 1\nNumber of cores: 1\nNumber of threads: 1\n\n"
+           "Timer information:\n" + std::string(51, '-') + "\n\nCTL Timer:\t\t1000.000 MHz\n"
+           "PM Timer:\t\t3.580 MHz\n\n"
+           "Processor information:\n" + std::string(51, '-') + "\n\nPackage\t\t\t0\nCores:\t\t\t1 (Max 1)\n"
+           "Threads:\t\t1 (Max 1)\nProcessor name string:\tTest\n\n"
+           "Processor speed:\t2000.00MHz (100.00 x 20.00)\nMeasured base clock:\t100.00MHz\n"
+           "Measured APIC clock:\t100.00MHz\nMaximum TDP:\t\t40.0 Watts\n\n"
+           "Register information:\n" + std::string(51, '-') + "\n\nAPIC ID:\t\t0\n"
+           "Processor topology:\tPackage ID: 0, Core ID: 0, Thread ID: 0\n\n"
+           "Standard functions\teax\t\tebx\t\tecx\t\tedx\n" + cpuidRows +
+           "\nMSR address\t\tedx\t\teax\n" + msrRows +
+           "\nPCI Register dump:\n" + std::string(51, '-') + "\n\n\nSMN Register dump:\n" + std::string(51, '-') + "\n";
+}
+
+void ExpectCpuid(const sim::Machine& m, int cpu, uint32_t leaf, uint32_t subLeaf, const replay::DumpCpuidRecord& r) {
+    const sim::CpuidRegs got = m.Cpuid(cpu, leaf, subLeaf);
+    EXPECT_TRUE(got.eax == r.eax && got.ebx == r.ebx && got.ecx == r.ecx && got.edx == r.edx)
+        << "processor " << cpu << " leaf " << std::hex << leaf << " sub-leaf " << subLeaf;
+}
+
+bool IsLive(uint32_t msr) {
+    static const uint32_t live[] = {0xE7, 0xE8, 0x150, 0x309, 0x30A, 0x30B, 0x611, 0x619, 0x639, 0x641};
+    return std::find(std::begin(live), std::end(live), msr) != std::end(live);
+}
+
+// Every report of a described machine converts into a machine whose processors answer CPUID
+// (leaves read without sub-leaves, and the sub-leaves of the cache leaf) and MSRs as dumped.
+TEST(ConvertedMachine, AnswersAsEveryDescribedMachineWasDumped) {
+    for (const auto& entry : fs::directory_iterator(DUMP_GOLDENS)) {
+        SCOPED_TRACE(entry.path().string());
+        const replay::RegisterDump dump = replay::ReadRegisterDump(ReadText(entry.path()));
+        std::unique_ptr<sim::Machine> m;
+        ASSERT_NO_THROW(m = sim::ParseMachine(replay::WriteMachine(dump, entry.path().string())));
+        ASSERT_EQ(m->cpus.size(), dump.cpus.size());
+        for (size_t cpu = 0; cpu < dump.cpus.size(); ++cpu) {
+            for (const replay::DumpCpuidLeaf& leaf : dump.cpus[cpu].cpuid) {
+                if (leaf.records.size() == 1) ExpectCpuid(*m, static_cast<int>(cpu), leaf.leaf, 0, leaf.records[0]);
+                if (leaf.leaf == 4) {
+                    for (uint32_t i = 0; i < leaf.records.size(); ++i) ExpectCpuid(*m, static_cast<int>(cpu), 4, i, leaf.records[i]);
+                }
+            }
+            for (const replay::DumpMsr& msr : dump.cpus[cpu].msrs) {
+                if (IsLive(msr.index) || msr.index == 0x19C || msr.index == 0x1B1 || msr.index == 0x38D || msr.index == 0x38F)
+                    continue;  // masked in the golden files
+                uint64_t value = 0;
+                ASSERT_TRUE(m->ReadMsr(static_cast<int>(cpu), 0, msr.index, value)) << std::hex << msr.index;
+                EXPECT_EQ(value, msr.value) << "processor " << cpu << " MSR " << std::hex << msr.index;
+            }
+        }
+    }
+}
+
+// The program reads leaf 0xD sub-leaves by the component mask and leaf 0x10 by its resource
+// mask, so row positions are not sub-leaf numbers there; a topology leaf ends with a level of
+// type 0 that carries the x2APIC ID.
+TEST(ConvertedMachine, GivesRowsTheirSubLeafNumbers) {
+    const std::string rows =
+        "0x00000000\t\t0x00000010\t0x756E6547\t0x6C65746E\t0x49656E69\n"
+        "0x00000001\t\t0x000906EA\t0x00100800\t0x7FFAFBBF\t0xBFEBFBFF\n"
+        "0x0000000B\t\t0x00000001\t0x00000002\t0x00000100\t0x00000000\t[SL 00]\n"
+        "0x0000000B\t\t0x00000004\t0x00000008\t0x00000201\t0x00000000\t[SL 01]\n"
+        "0x0000000D\t\t0x00000007\t0x00000340\t0x00000340\t0x00000000\t[SL 00]\n"
+        "0x0000000D\t\t0x0000000F\t0x00000340\t0x00000100\t0x00000000\t[SL 01]\n"
+        "0x0000000D\t\t0x00000100\t0x00000240\t0x00000000\t0x00000000\t[SL 02]\n"
+        "0x0000000D\t\t0x00000080\t0x00000000\t0x00000001\t0x00000000\t[SL 03]\n"
+        "0x00000010\t\t0x00000000\t0x0000000A\t0x00000000\t0x00000000\t[SL 00]\n"
+        "0x00000010\t\t0x0000000A\t0x00000000\t0x00000004\t0x0000000F\t[SL 01]\n"
+        "0x00000010\t\t0x00000007\t0x00000000\t0x00000004\t0x00000007\t[SL 02]\n";
+    const auto m = sim::ParseMachine(Convert(SmallDump(rows, "0x000000CE\t\t0x00000000\t0x00001400\n")));
+    EXPECT_EQ(m->Cpuid(0, 0xD, 2).eax, 0x100u);  // component 2 (bit 2 of sub-leaf 0 eax)
+    EXPECT_EQ(m->Cpuid(0, 0xD, 8).eax, 0x80u);   // component 8 (bit 8 of sub-leaf 1 ecx)
+    EXPECT_EQ(m->Cpuid(0, 0xD, 3).eax, 0u);
+    EXPECT_EQ(m->Cpuid(0, 0x10, 1).eax, 0xAu);   // resources 1 and 3 (ebx 0xA)
+    EXPECT_EQ(m->Cpuid(0, 0x10, 3).eax, 0x7u);
+    EXPECT_EQ(m->Cpuid(0, 0xB, 1).eax, 0x4u);
+    const sim::CpuidRegs end = m->Cpuid(0, 0xB, 2);
+    EXPECT_EQ(end.ecx, 2u);  // level 2, type 0
+    EXPECT_EQ(end.eax | end.ebx, 0u);
+}
+
+TEST(ConvertedMachine, CountersRunOnFromTheirDumpedValuesAndControlsAreWritable) {
+    const std::string rows = "0x00000000\t\t0x00000001\t0x756E6547\t0x6C65746E\t0x49656E69\n"
+                             "0x00000001\t\t0x000906EA\t0x00000800\t0x7FFAFBBF\t0xBFEBFBFF\n";
+    const std::string msrs = "0x000000CE\t\t0x00000000\t0x00001400\n"
+                             "0x000000E8\t\t0x00000012\t0x34567890\n"
+                             "0x00000199\t\t0x00000000\t0x00001400\n"
+                             "0x00000606\t\t0x00000000\t0x000A0E03\n"
+                             "0x00000611\t\t0x00000000\t0x12345678\n";
+    const auto m = sim::ParseMachine(Convert(SmallDump(rows, msrs)));
+    uint64_t value = 0;
+    ASSERT_TRUE(m->ReadMsr(0, 0, 0xE8, value));
+    EXPECT_EQ(value, 0x1234567890ull);
+    ASSERT_TRUE(m->ReadMsr(0, 0, 0x611, value));
+    EXPECT_EQ(value, 0x12345678u);
+    ASSERT_TRUE(m->ReadMsr(0, 2'000'000'000, 0xE8, value));
+    EXPECT_GT(value, 0x1234567890ull);  // busy 10 % of 2 s at 2 GHz
+    ASSERT_TRUE(m->ReadMsr(0, 2'000'000'000, 0x611, value));
+    EXPECT_GT(value, 0x12345678u);
+    ASSERT_TRUE(m->ReadMsr(0, 0, 0x10, value));  // the time-stamp counter, which the dump never lists
+    EXPECT_TRUE(m->WriteMsr(0, 0, 0x199, 0x1000));
+    EXPECT_FALSE(m->WriteMsr(0, 0, 0xCE, 0));
+}
+
+struct FirmwareCase {
+    const char* machine;
+    const char* present;  // a line the converted machine has
+    const char* absent;   // one it has not
+};
+
+// Configuration space is readable only through MCFG; the legacy topology counts cores from the
+// MP table, or from processor numbers where there is none.
+const FirmwareCase kFirmwareCases[] = {
+    {"intel-desktop", "\nacpi MCFG ", "\napic base=0xFEE00000 bus-mhz=0 "},
+    {"via-nano-x2", "\nmp-cpu apic-id=1 ", "\nacpi MCFG "},
+    {"alder-lake-desktop", "\nacpi FACP\n", "\nmp-table "},
+    {"core2-duo", "\nmp-table ", "\nacpi MCFG "},
+    {"intel-486dx4", "\nacpi FACP\n", "\napic "},
+};
+
+class ConvertedFirmware : public testing::TestWithParam<FirmwareCase> {};
+
+TEST_P(ConvertedFirmware, FollowsWhatTheDumpShows) {
+    const std::string machine = Convert(Golden(GetParam().machine));
+    EXPECT_NE(machine.find(GetParam().present), std::string::npos) << machine;
+    EXPECT_EQ(machine.find(GetParam().absent), std::string::npos) << machine;
+}
+
+INSTANTIATE_TEST_SUITE_P(Machines, ConvertedFirmware, testing::ValuesIn(kFirmwareCases),
+                         [](const testing::TestParamInfo<FirmwareCase>& info) {
+                             std::string name = info.param.machine;
+                             for (char& c : name) {
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             }
+                             return name;
+                         });
+
+}  // namespace

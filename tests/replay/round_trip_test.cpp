@@ -1,0 +1,174 @@
+// The round trip over every described machine: the real program on the machine writes its
+// register dump; dump2machine turns the dump into a machine; the program runs again on that
+// machine (simrun --dump) and shows its boxes. Both dumps, with the values that move from run
+// to run masked as the dump goldens mask them, must be equal: identification, CPUID, MSRs, PCI.
+// AMD machines are left out while the program does not start on them, and while their dumps
+// hold SMN blocks, SMU mailbox replies or PM tables, which the converter does not take yet.
+#include "replay/replay_shell.h"
+#include "sim/replay/dump_reader.h"
+#include "support/tmux_session.h"
+#include "tests/dump/simulated_dump.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <cctype>
+#include <regex>
+#include <sstream>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kEnvironment = "ARDENTIS_BUILD_DIR=" + Quoted(ARDENTIS_BUILD_DIR) +
+                                 " LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=xterm-256color ";
+
+std::string MachineFile(const std::string& machine) { return std::string(SIM_MACHINES) + "/" + machine + ".machine"; }
+
+// Every described machine.
+std::vector<std::string> DescribedMachines() {
+    std::vector<std::string> machines;
+    for (const auto& entry : fs::directory_iterator(SIM_MACHINES)) {
+        if (entry.path().extension() == ".machine") machines.push_back(entry.path().stem().string());
+    }
+    std::sort(machines.begin(), machines.end());
+    return machines;
+}
+
+bool IsAmd(const std::string& machine) {
+    return std::regex_search(ReadFile(MachineFile(machine)), std::regex(R"((^|\n)\s*vendor\s+"AuthenticAMD")"));
+}
+
+// Sections of the dump the converted machine does not reproduce yet.
+bool HasUnconvertedSections(const std::string& dump) {
+    const replay::RegisterDump read = replay::ReadRegisterDump(dump);
+    return !read.smn.empty() || !read.unconverted.empty();
+}
+
+// Empty when the texts are equal; otherwise their first different line, numbered.
+std::string FirstDifference(const std::string& expected, const std::string& actual) {
+    std::istringstream a(expected), b(actual);
+    std::string left, right;
+    for (int line = 1;; ++line) {
+        const bool moreLeft = static_cast<bool>(std::getline(a, left));
+        const bool moreRight = static_cast<bool>(std::getline(b, right));
+        if (!moreLeft && !moreRight) return "";
+        if (moreLeft != moreRight || left != right)
+            return "line " + std::to_string(line) + ": dumped \"" + (moreLeft ? left : "(end)") + "\", replayed \"" +
+                   (moreRight ? right : "(end)") + "\"";
+    }
+}
+
+struct ProgramRun {
+    bool showedBoxes = false;
+    int status = -1;
+    std::string screen;
+    std::string dump;  // ./Ardentis-Dump.txt
+};
+
+// The program in a terminal on a simulated machine, in a directory of its own, until its
+// boxes show; then q. simrunArguments: a machine, or --dump DUMP.
+ProgramRun RunProgram(const ScratchDirectory& dir, const std::string& simrunArguments) {
+    ProgramRun run;
+    TmuxSession tmux("cd " + Quoted(dir.Path()) + " && " + kEnvironment + Quoted(SIMRUN) + " " + simrunArguments +
+                         " -- " + Quoted(std::string(ARDENTIS_BUILD_DIR) + "/ardentis"),
+                     100, 50);
+    auto boxes = [](const std::string& screen) {
+        return screen.find("Processor Information") != std::string::npos &&
+               screen.find("Processor #0") != std::string::npos;
+    };
+    tmux.WaitFor([&](const std::string& screen) { return boxes(screen) || screen.find("... Failed") != std::string::npos; }, 60);
+    run.showedBoxes = boxes(tmux.Screen());
+    run.screen = tmux.Screen();
+    tmux.SendKeys("q");
+    run.status = tmux.WaitForExit(30);
+    run.dump = TextOf(dir.File("Ardentis-Dump.txt"));
+    return run;
+}
+
+// The moving values of both machines masked; empty when the dumps agree, else the first line
+// where they differ.
+std::string CompareDumps(const std::string& machine, const std::string& replayMachine, const std::string& dumped,
+                         const std::string& replayed) {
+    std::set<uint32_t> moving = LiveMsrsOf(MachineFile(machine));
+    const std::set<uint32_t> replayedMoving = LiveMsrsOf(replayMachine);
+    moving.insert(replayedMoving.begin(), replayedMoving.end());
+    return FirstDifference(MaskMovingValues(dumped, moving), MaskMovingValues(replayed, moving));
+}
+
+ShellResult Convert(const ScratchDirectory& dir, const std::string& dump) {
+    return RunIn(dir, "ARDENTIS_BUILD_DIR=" + Quoted(ARDENTIS_BUILD_DIR) + " " + Quoted(DUMP2MACHINE) + " " +
+                          Quoted(dump) + " > replay.machine");
+}
+
+class RoundTrip : public testing::TestWithParam<std::string> {};
+
+TEST_P(RoundTrip, TheDumpOfTheConvertedMachineEqualsTheDumpItCameFrom) {
+    const std::string& machine = GetParam();
+    ScratchDirectory original;
+    const ProgramRun first = RunProgram(original, Quoted(machine));
+    if (!first.showedBoxes && IsAmd(machine)) GTEST_SKIP() << "the program does not start on this AMD machine yet";
+    ASSERT_TRUE(first.showedBoxes) << first.screen;
+    ASSERT_EQ(first.status, 0);
+    ASSERT_FALSE(first.dump.empty());
+    if (HasUnconvertedSections(first.dump))
+        GTEST_SKIP() << "SMN blocks, SMU mailbox replies and PM tables are not converted yet";
+
+    ScratchDirectory replay;
+    const ShellResult converted = Convert(replay, original.File("Ardentis-Dump.txt"));
+    ASSERT_EQ(converted.status, 0) << converted.err;
+    const ProgramRun second = RunProgram(replay, "--dump " + Quoted(original.File("Ardentis-Dump.txt")));
+    ASSERT_TRUE(second.showedBoxes) << second.screen;
+    EXPECT_EQ(second.status, 0);
+
+    EXPECT_EQ(CompareDumps(machine, replay.File("replay.machine"), first.dump, second.dump), "");
+    // What the information box shows of the model comes from the same registers.
+    const std::string model = first.screen.substr(0, first.screen.find('\n', first.screen.find("Model")));
+    EXPECT_NE(second.screen.find(model.substr(model.find("Model"))), std::string::npos) << second.screen;
+}
+
+// Where the program does not start (the AMD machines for now), the register dump writer it runs
+// at start-up still does, through the generic system: the round trip runs through the writer.
+class WriterRoundTrip : public testing::TestWithParam<std::string> {};
+
+TEST_P(WriterRoundTrip, TheDumpOfTheConvertedMachineEqualsTheDumpItCameFrom) {
+    const std::string& machine = GetParam();
+    const std::string write = "write ./Ardentis-Dump.txt 'Ardentis v1.19.4 for Linux'";
+    const SimulatedDump first = RunOnMachine(machine, "", write);
+    ASSERT_TRUE(first.ran) << first.output;
+    ASSERT_FALSE(first.report.empty()) << first.output;
+    if (HasUnconvertedSections(first.report))
+        GTEST_SKIP() << "SMN blocks, SMU mailbox replies and PM tables are not converted yet";
+
+    ScratchDirectory replay;
+    std::ofstream(replay.File("dump.txt"), std::ios::binary) << first.report;
+    const ShellResult converted = Convert(replay, replay.File("dump.txt"));
+    ASSERT_EQ(converted.status, 0) << converted.err;
+    const SimulatedDump second = RunOnMachine(replay.File("replay.machine"), "", write);
+    ASSERT_TRUE(second.ran) << second.output;
+    EXPECT_EQ(CompareDumps(machine, replay.File("replay.machine"), first.report, second.report), "");
+}
+
+std::vector<std::string> AmdMachines() {
+    std::vector<std::string> machines;
+    for (const std::string& machine : DescribedMachines()) {
+        if (IsAmd(machine)) machines.push_back(machine);
+    }
+    return machines;
+}
+
+std::string TestName(const testing::TestParamInfo<std::string>& info) {
+    std::string name = info.param;
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(AmdMachines, WriterRoundTrip, testing::ValuesIn(AmdMachines()), TestName);
+
+INSTANTIATE_TEST_SUITE_P(DescribedMachines, RoundTrip, testing::ValuesIn(DescribedMachines()), TestName);
+
+}  // namespace
