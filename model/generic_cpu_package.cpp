@@ -42,15 +42,14 @@ int GenericCpuPackage::BuildTopology() {
         if (newCore) {
             core = std::make_shared<Block<Thread>>();
         }
-        const bool firstThreadMet = core->children.count(0) != 0;
         Thread& thread = core->GetOrCreateChild(record.location.thread);
         if (provider->Initialize()) {
             thread.provider = provider;
         }
         thread.info = record;
-        // A core is listed once, when its first thread turns up; a core whose first thread
-        // never does is left out.
-        if (record.location.thread == 0 && !firstThreadMet) {
+        // A core is listed once, when its first online thread turns up (its thread 0 may
+        // have been taken offline).
+        if (newCore) {
             cores.push_back(core);
         }
     }
