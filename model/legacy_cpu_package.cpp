@@ -45,18 +45,20 @@ std::string LegacyCpuPackage::FormatName(const std::string& brand) {
 
 int LegacyCpuPackage::BuildTopology() {
     engine->Initialize();
-    // One core per physical core with at least one thread online; the first online thread
-    // (thread 0 unless that was taken offline) stands for it.
+    // A core is listed with its first thread. When processors are offline, a core whose
+    // first thread is one of them is listed with its first online thread instead; otherwise a
+    // core without a first thread is left out.
+    const CThreadIndex* index = engine->GetTopologyIndex();
+    const bool offline = index != nullptr && index->HasOfflineProcessors();
     for (const auto& [firstCpu, records] : engine->GetCoreMap()) {
         (void)firstCpu;
-        if (records.empty()) {
-            continue;
-        }
         auto core = std::make_shared<Block<Thread>>();
         for (const auto& record : records) {
             core->GetOrCreateChild(record.location.thread).info = record;
         }
-        cores.push_back(core);
+        if (!core->children.empty() && (core->children.count(0) != 0 || offline)) {
+            cores.push_back(core);
+        }
     }
     return 0;
 }

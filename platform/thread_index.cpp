@@ -37,12 +37,11 @@ void CThreadIndex::Walk() {
     // system refuses to pin a thread to it, so numbers that cannot be pinned are passed over
     // until every online processor has been found.
     const uint32_t numbers = AffinityHelper::GetSetSize();
-    bool passedOver = false;
     for (uint32_t cpu = 0; cpu < numbers && static_cast<int>(walked_.size()) < expected; ++cpu) {
         if (affinity_.SetAffinity(cpu)) {
             Visit(cpu);
         } else {
-            passedOver = true;
+            passedOver_ = true;
         }
     }
     if (walked_.empty()) {
@@ -54,7 +53,7 @@ void CThreadIndex::Walk() {
         }
     }
     cpuCount_ = static_cast<int>(walked_.size());
-    if (passedOver) {
+    if (passedOver_) {
         RecordCoresWithoutFirstThread();
     }
 

@@ -54,6 +54,10 @@ public:
     uint32_t GetApicId(uint32_t cpu);
 
     const CpuMap& GetCpuMap() const { return cpuMap_; }
+    // Whether the walk passed over processor numbers that are offline (or that the process may
+    // not run on). A core whose first thread is among them counts with its first online one;
+    // otherwise a core counts only with its first thread, as the processors report it.
+    bool HasOfflineProcessors() const { return passedOver_; }
     // Position in the walk of processor cpu; -1 when the walk did not see it.
     int IndexOf(uint32_t cpu) const;
     // The processor at a walk position; null outside 0 .. GetCpuCount() - 1.
@@ -90,6 +94,7 @@ private:
     int complexesPerPackage_ = 1;
     std::vector<CoreRecord> coreRecords_;  // used records only
     std::vector<uint32_t> walked_;         // processor numbers in walk order
+    bool passedOver_ = false;
     int coresInFirstPackage_ = 0;
     int threadsPerPackage_ = 0;
     PackageMap packageMap_;
