@@ -1,6 +1,7 @@
 #include "model/generic_cpu_package.h"
 
 #include "model/bus_frequency_sensor.h"
+#include "model/core_order.h"
 #include "model/cpu_properties.h"
 #include "model/generic_cpu_hardware_provider.h"
 #include "model/sensor_pass.h"
@@ -58,6 +59,9 @@ int GenericCpuPackage::BuildTopology() {
         if (standsForCore && listed.insert(core.get()).second) {
             cores.push_back(core);
         }
+    }
+    if (offline) {
+        SortCoresByLocation(cores);
     }
     return 0;
 }

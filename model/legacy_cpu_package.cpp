@@ -3,6 +3,7 @@
 #include "engine/ardentis.h"
 #include "model/bus_frequency_sensor.h"
 #include "model/core_effective_frequency_sensor.h"
+#include "model/core_order.h"
 #include "model/core_sensors.h"
 #include "model/cpu_properties.h"
 #include "model/energy_status_sensor_power.h"
@@ -59,6 +60,9 @@ int LegacyCpuPackage::BuildTopology() {
         if (!core->children.empty() && (core->children.count(0) != 0 || offline)) {
             cores.push_back(core);
         }
+    }
+    if (offline) {
+        SortCoresByLocation(cores);
     }
     return 0;
 }

@@ -2,6 +2,8 @@
 // terminal environment, and readings of a captured screen.
 #pragma once
 
+#include "support/tmux_session.h"
+
 #include <string>
 
 namespace e2e {
@@ -38,6 +40,11 @@ inline size_t ColumnOf(const std::string& row, const std::string& text) {
 // Screen columns of a row (UTF-8 characters).
 inline size_t Width(const std::string& row) {
     return ColumnOf(row + '\n', "\n");
+}
+
+// Standard output of a shell command.
+inline std::string Output(const std::string& command) {
+    return TmuxSession::Output(command);
 }
 
 // A bottom border, drawn with line-drawing characters or their ASCII stand-ins.

@@ -29,9 +29,10 @@ public:
         return {};
     }
 
-    // monitor: the command that runs the monitor; next: a command run after it ended (or empty).
+    // monitor: the command that runs the monitor; next: a command run after it ended (or empty);
+    // prelude: shell lines run in the namespace before the monitor starts.
     PrivateShmRun(const std::string& monitor, const std::string& next, int width, int height,
-                  const std::string& environment) {
+                  const std::string& environment, const std::string& prelude = "") {
         char pattern[] = "/tmp/ardentis-shm-run-XXXXXX";
         if (mkdtemp(pattern) != nullptr) dir_ = pattern;
         const std::string tool = std::string("'") + OTHER_TOOL + "'";
@@ -39,6 +40,7 @@ public:
         script << "mount -t tmpfs ardentis-shm /dev/shm || exit 97\n"
                << tool << " hold Access_PCI > " << dir_ << "/tool &\n"
                << "while [ ! -s " << dir_ << "/tool ]; do sleep 0.05; done\n"
+               << prelude << "\n"
                << "'" << FOREGROUND_JOB << "' " << dir_ << "/pid " << monitor << "\n"
                << "echo $? > " << dir_ << "/status\n"
                << tool << " count Access_PCI > " << dir_ << "/count\n"
@@ -59,6 +61,8 @@ public:
     }
 
     TmuxSession& Tmux() { return *tmux_; }
+    // A directory of the run for files of the prelude.
+    const std::string& Directory() const { return dir_; }
 
     // The monitor's process id, once it started; 0 before.
     pid_t Pid(int seconds = 20) { return static_cast<pid_t>(std::atoi(WaitForFile("pid", seconds).c_str())); }

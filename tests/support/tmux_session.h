@@ -95,6 +95,8 @@ private:
         if (std::system((command + " >/dev/null 2>&1").c_str()) != 0) {
         }
     }
+public:
+    // Standard output of a shell command.
     static std::string Output(const std::string& command) {
         std::string out;
         if (FILE* pipe = popen(command.c_str(), "r")) {
@@ -106,6 +108,7 @@ private:
         return out;
     }
 
+private:
     static inline int counter_ = 0;
     std::string name_;
     std::string statusFile_;
