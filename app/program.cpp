@@ -17,6 +17,7 @@
 #include "platform/optimal_hw_timer.h"
 
 #include <cerrno>
+#include <csignal>
 #include <clocale>
 #include <cstdio>
 #include <iostream>
@@ -101,7 +102,12 @@ int RunDump(const std::string& path) {
     system->Init();
     int result = 0;
     if (path == "-") {
+        // A reader that stops early (| head) ends the dump quietly, with its locks closed.
+        std::signal(SIGPIPE, SIG_IGN);
         result = WriteRegisterDump(stdout, kRegisterDumpTitle);
+        if (result == EPIPE) {
+            return EndStartup(128 + SIGPIPE);
+        }
     } else {
         result = WriteRegisterDump(path, kRegisterDumpTitle);
     }
