@@ -78,17 +78,6 @@ void RefreshTick() {
     wrefresh(display.window);
 }
 
-}  // namespace
-
-void UpdateAllPackages() {
-    System* system = System::Instance();
-    for (const auto& package : system->GetPackages()) {
-        package->Update(system->GetKernel());
-    }
-}
-
-namespace {
-
 // Ends a start-up that a signal interrupted: what was opened is closed (the engine threads
 // stop with the systems; the lock objects close when the process ends).
 int EndStartup(int status) {
@@ -129,7 +118,7 @@ int RunMonitor() {
     Say("Initializing... ", false);
     if (system->Init() != kSystemOk) {
         Say("Failed", true);
-        return 1;
+        return kStatusFailed;
     }
     Say("OK", true);
     if (StopSignal() != 0) {
@@ -214,4 +203,11 @@ int RunArdentis(const std::vector<std::string>& args) {
     }
     InstallStopSignals(false);
     return RunMonitor();
+}
+
+void UpdateAllPackages() {
+    System* system = System::Instance();
+    for (const auto& package : system->GetPackages()) {
+        package->Update(system->GetKernel());
+    }
 }
