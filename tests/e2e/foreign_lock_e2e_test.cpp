@@ -27,6 +27,7 @@ TEST(ForeignLockObject, HeldByAnotherUserItDoesNotStallStartUp) {
     // Any unprivileged user id will do; no account is needed to own a file.
     const std::string holder = "setpriv --reuid=54321 --regid=54321 --clear-groups '" + std::string(OTHER_TOOL) +
                                "' hold CPUIDSDK lock > \"$(dirname \"$0\")/foreign\" &\n"
+                               "helpers=\"$helpers $!\"\n"
                                "while [ ! -s \"$(dirname \"$0\")/foreign\" ]; do sleep 0.05; done";
     const auto start = std::chrono::steady_clock::now();
     PrivateShmRun run(Monitor("intel-desktop"), "", 100, 40, Env("C.UTF-8"), holder);

@@ -1,7 +1,7 @@
 // Another hardware tool on the machine, as far as the lock objects go: it knows only the shared
 // 44-byte object (robust, recursive, process-shared mutex and the count at offset 40).
 //   other_tool hold NAME [lock]   opens (or creates) "/NAME", counts itself in, optionally takes
-//                                 the mutex, prints "ready" and waits until killed (120 s at most)
+//                                 the mutex, prints "ready" and waits until killed (60 s at most)
 //   other_tool count NAME         prints the count of "/NAME", -1 when there is no such object
 #include <fcntl.h>
 #include <pthread.h>
@@ -56,7 +56,7 @@ int Hold(const std::string& name, bool lock) {
     if (!lock) pthread_mutex_unlock(mutex);
     std::printf("ready\n");
     std::fflush(stdout);
-    for (int i = 0; i < 1200; ++i) usleep(100000);
+    for (int i = 0; i < 600; ++i) usleep(100000);
     return 0;
 }
 

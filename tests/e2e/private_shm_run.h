@@ -30,7 +30,8 @@ public:
     }
 
     // monitor: the command that runs the monitor; next: a command run after it ended (or empty);
-    // prelude: shell lines run in the namespace before the monitor starts.
+    // prelude: shell lines run in the namespace before the monitor starts; it adds the process
+    // ids of what it leaves running to $helpers, which are ended with the run.
     PrivateShmRun(const std::string& monitor, const std::string& next, int width, int height,
                   const std::string& environment, const std::string& prelude = "") {
         char pattern[] = "/tmp/ardentis-shm-run-XXXXXX";
@@ -39,6 +40,7 @@ public:
         std::ofstream script(dir_ + "/run.sh");
         script << "mount -t tmpfs ardentis-shm /dev/shm || exit 97\n"
                << tool << " hold Access_PCI > " << dir_ << "/tool &\n"
+               << "helpers=$!\n"
                << "while [ ! -s " << dir_ << "/tool ]; do sleep 0.05; done\n"
                << prelude << "\n"
                << "'" << FOREGROUND_JOB << "' " << dir_ << "/pid " << monitor << "\n"
@@ -50,7 +52,8 @@ public:
                    << tool << " count Access_PCI > " << dir_ << "/count.next\n"
                    << "ls -A /dev/shm > " << dir_ << "/listing.next\n";
         }
-        script << "touch " << dir_ << "/done\n";
+        script << "kill $helpers 2>/dev/null\n"
+               << "touch " << dir_ << "/done\n";
         script.close();
         tmux_ = std::make_unique<TmuxSession>("unshare -m sh " + dir_ + "/run.sh", width, height, environment);
     }
