@@ -39,6 +39,13 @@ public:
             std::to_string(height));
     }
 
+    // A tmux format about the pane, e.g. "#{cursor_flag}" (1 while the cursor is visible).
+    std::string Query(const std::string& format) {
+        std::string out = Output("tmux -L " + name_ + " display-message -p -t " + name_ + " " + Quote(format));
+        while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+        return out;
+    }
+
     // The visible rows; withEscapes keeps the colour sequences.
     std::vector<std::string> Capture(bool withEscapes = false) {
         const std::string text = Output("tmux -L " + name_ + " capture-pane -p " + (withEscapes ? "-e " : "") + "-t " + name_);
@@ -88,6 +95,8 @@ private:
         if (std::system((command + " >/dev/null 2>&1").c_str()) != 0) {
         }
     }
+public:
+    // Standard output of a shell command.
     static std::string Output(const std::string& command) {
         std::string out;
         if (FILE* pipe = popen(command.c_str(), "r")) {
@@ -99,6 +108,7 @@ private:
         return out;
     }
 
+private:
     static inline int counter_ = 0;
     std::string name_;
     std::string statusFile_;

@@ -1,0 +1,123 @@
+// The command line as people use it: --version, --help, --dump [FILE], wrong arguments, and
+// runs without a usable terminal.
+#include "e2e_monitor.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ProgramRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs a shell command in a fresh directory; the timeout only keeps a hang from stalling the suite.
+ProgramRun Shell(const std::string& command) {
+    ProgramRun run;
+    char pattern[] = "/tmp/ardentis-cli-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) return run;
+    const std::string dir = pattern;
+    const std::string full = "cd " + dir + " && ARDENTIS_BUILD_DIR=" + e2e::kBuild + " timeout 60 sh -c '" + command +
+                             "' > " + dir + "/.out 2> " + dir + "/.err";
+    const int raw = std::system(full.c_str());
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    auto read = [&](const std::string& name) {
+        std::ifstream in(dir + "/" + name);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    run.out = read(".out");
+    run.err = read(".err");
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+    return run;
+}
+
+int Lines(const std::string& text) {
+    int lines = 0;
+    for (char c : text) lines += c == '\n' ? 1 : 0;
+    return lines;
+}
+
+const std::string kProgram = e2e::kBuild + "/ardentis";
+
+TEST(CommandLine, VersionAndHelp) {
+    const ProgramRun version = Shell(kProgram + " --version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "Ardentis v1.19.4\n");
+
+    const ProgramRun help = Shell(kProgram + " --help");
+    EXPECT_EQ(help.status, 0);
+    for (const char* topic : {"usage: ardentis", "--dump", "Ardentis-Dump.txt", "q ", "Up, Down", "package, cores, graphics",
+                              "uncore and memory", "Min.", "Load", "pelmix", "/dev/pelmix_drv", "scripts/simrun"}) {
+        EXPECT_NE(help.out.find(topic), std::string::npos) << topic;
+    }
+}
+
+TEST(CommandLine, AWrongArgumentIsOneLineAndTheUsageWithStatus2) {
+    for (const char* arguments : {"--bogus", "-x", "extra", "--dump a b", "--version now"}) {
+        SCOPED_TRACE(arguments);
+        const ProgramRun run = Shell(kProgram + " " + arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(Lines(run.err), 2) << run.err;
+        EXPECT_EQ(run.err.rfind("ardentis: ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find("\nusage: ardentis"), std::string::npos) << run.err;
+    }
+}
+
+TEST(CommandLine, DumpGoesToStandardOutputOrAFileWithoutTheDisplay) {
+    const ProgramRun toOutput = Shell(e2e::Monitor("intel-desktop", "--dump -"));
+    EXPECT_EQ(toOutput.status, 0) << toOutput.err;
+    EXPECT_EQ(toOutput.out.rfind("Ardentis v1.19.4 for Linux\n", 0), 0u) << toOutput.out.substr(0, 200);
+    EXPECT_NE(toOutput.out.find("Number of cores: 8"), std::string::npos);
+    EXPECT_EQ(toOutput.out.find("Welcome"), std::string::npos);
+    EXPECT_EQ(toOutput.out.find("\x1b["), std::string::npos) << "no terminal output";
+
+    const ProgramRun toFile = Shell(e2e::Monitor("intel-desktop", "--dump report.txt") + " && head -n 1 report.txt");
+    EXPECT_EQ(toFile.status, 0) << toFile.err;
+    EXPECT_EQ(toFile.out, "Ardentis v1.19.4 for Linux\n");
+
+    const ProgramRun byDefault = Shell(e2e::Monitor("intel-desktop", "--dump") + " && test -s Ardentis-Dump.txt && echo written");
+    EXPECT_EQ(byDefault.status, 0) << byDefault.err;
+    EXPECT_EQ(byDefault.out, "written\n");
+
+    const ProgramRun unwritable = Shell(e2e::Monitor("intel-desktop", "--dump /nonexistent/dir/report.txt"));
+    EXPECT_EQ(unwritable.status, 1);
+    EXPECT_EQ(Lines(unwritable.err), 1) << unwritable.err;
+    EXPECT_NE(unwritable.err.find("/nonexistent/dir/report.txt"), std::string::npos) << unwritable.err;
+}
+
+TEST(CommandLine, WithoutATerminalTheDisplayIsRefusedInOneLine) {
+    const ProgramRun run = Shell(e2e::Monitor("intel-desktop") + " < /dev/null");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "Welcome to Ardentis v1.19.4 for Linux!\nInitializing... OK\n");
+    EXPECT_EQ(Lines(run.err), 1) << run.err;
+    EXPECT_NE(run.err.find("terminal"), std::string::npos) << run.err;
+}
+
+TEST(CommandLine, ATerminalTypeWithoutTerminfoEntryIsOneLine) {
+    if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "util-linux script is not installed";
+    for (const char* term : {"no-such-terminal", ""}) {
+        SCOPED_TRACE(std::string("TERM=") + term);
+        const ProgramRun run = Shell("TERM=" + std::string(term) + " script -q -e -c \"" + e2e::Monitor("intel-desktop") +
+                              " 2>&1\" /dev/null");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.out.find("ardentis: "), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("TERM"), std::string::npos) << run.out;
+    }
+}
+
+}  // namespace
