@@ -3,27 +3,26 @@
 #include "amd/amd_zen_package.h"
 #include "amd/amd_zen_pm_sensors.h"
 #include "amd/pm_table_info.h"
-#include "model/sensor_types.h"
 #include "platform/kernel_mode.h"
 
 #include <memory>
 
 namespace {
 
-// One AmdReadPmTable into the table; the buffer the read hands over is released here.
-bool ReadInto(IKernelMode* kernel, uint32_t bus, uint32_t index, const std::shared_ptr<PmTableInfo>& table) {
-    PmTableBuffer buffer;
-    const bool read = kernel->AmdReadPmTable(bus, index, &buffer);
-    if (read) {
-        table->Store(buffer);
-    }
-    delete[] buffer.data;
-    return read;
-}
+// The SMUs publish one or two tables; a driver that answered every index would otherwise hold
+// start-up in this loop for ever.
+constexpr uint32_t kMaxTablesPerSmu = 16;
 
-template <typename S>
-std::shared_ptr<TypedSensor> IfUsable(int corePosition, int64_t slot, std::shared_ptr<PmTableInfo> table) {
-    auto sensor = S::ForCore(corePosition, slot, std::move(table));
+// A table read by the driver, released when it goes out of scope.
+struct ReadTable {
+    PmTableBuffer buffer;
+    ~ReadTable() { delete[] buffer.data; }
+};
+
+// The sensor of that table entry kind for the core, when its entry is usable.
+template <class Pm>
+std::shared_ptr<TypedSensor> Usable(int corePosition, int64_t slot, const std::shared_ptr<PmTableInfo>& table) {
+    auto sensor = Pm::ForCore(corePosition, slot, table);
     return sensor->IsUsable() ? sensor : nullptr;
 }
 
@@ -32,12 +31,14 @@ std::shared_ptr<TypedSensor> IfUsable(int corePosition, int64_t slot, std::share
 void AmdZenPackage::ReadPmTables() {
     for (const AmdNodeRecord& node : nodes) {
         const uint32_t bus = node.rootComplex.bus;
-        for (uint32_t index = 0;; ++index) {
-            auto table = std::make_shared<PmTableInfo>(bus, index);
-            if (!ReadInto(kernel, bus, index, table)) {
+        for (uint32_t index = 0; index < kMaxTablesPerSmu; ++index) {
+            ReadTable read;
+            if (!kernel->AmdReadPmTable(bus, index, &read.buffer)) {
                 break;
             }
+            auto table = std::make_shared<PmTableInfo>(bus, index);
             pmTables.push_back(table);
+            table->Store(read.buffer);
             if (index == 0) {
                 pmTableByBus[bus] = table;
             }
@@ -47,21 +48,24 @@ void AmdZenPackage::ReadPmTables() {
 
 void AmdZenPackage::RefreshPmTables() {
     for (const auto& table : pmTables) {
-        ReadInto(kernel, table->GetBus(), table->GetIndex(), table);
+        ReadTable read;
+        if (kernel->AmdReadPmTable(table->GetBus(), table->GetIndex(), &read.buffer)) {
+            table->Store(read.buffer);
+        }
     }
 }
 
 std::shared_ptr<TypedSensor> AmdZenPackage::UsablePmSensor(PmQuantity quantity, int corePosition,
                                                            const AmdK17CpuHardwareProvider& provider) {
-    auto table = GetPmTable(provider.GetRootBus());
+    const auto table = GetPmTable(provider.GetRootBus());
     if (!table) {
         return nullptr;
     }
     const int64_t slot = provider.GetPmCoreIndex();
     switch (quantity) {
-        case PmQuantity::Power: return IfUsable<AmdZenPmPowerSensor>(corePosition, slot, std::move(table));
-        case PmQuantity::Voltage: return IfUsable<AmdZenPmVoltageSensor>(corePosition, slot, std::move(table));
-        case PmQuantity::Temperature: return IfUsable<AmdZenPmTempSensor>(corePosition, slot, std::move(table));
+    case PmQuantity::Power: return Usable<AmdZenPmPowerSensor>(corePosition, slot, table);
+    case PmQuantity::Voltage: return Usable<AmdZenPmVoltageSensor>(corePosition, slot, table);
+    case PmQuantity::Temperature: return Usable<AmdZenPmTempSensor>(corePosition, slot, table);
     }
     return nullptr;
 }

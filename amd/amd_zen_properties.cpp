@@ -139,8 +139,10 @@ std::string AmdZenTjMaxProperty::ToString() {
 
 bool AmdZenTjMaxProperty::FromMessage(const AmdLimitMessage& message) {
     uint32_t args[6] = {};
+    // A reply without degrees in its low half (Cezanne's TDP reply holds whole watts in its high
+    // half) names no TjMax.
     if (message.messageId == 0 || !node->LookupMailboxReply(message.mailbox, message.messageId, args) ||
-        args[0] == 0) {
+        (args[0] & kReplyDegreesMask) == 0) {
         return false;
     }
     value = static_cast<int64_t>(args[0] & kReplyDegreesMask) * kDegree;
