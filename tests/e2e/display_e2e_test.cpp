@@ -11,6 +11,7 @@
 namespace {
 
 using e2e::ColumnOf;
+using e2e::FirstRowHas;
 using e2e::Env;
 using e2e::IsBottomBorder;
 using e2e::Monitor;
@@ -18,9 +19,6 @@ using e2e::ShowsBoxes;
 
 const std::string kThermalMachine = e2e::kSource + "/tests/e2e/machines/thermal-states.machine";
 
-bool FirstRowHas(const std::string& screen, const std::string& text) {
-    return screen.substr(0, screen.find('\n')).find(text) != std::string::npos;
-}
 
 TEST(MonitorOnScreen, BoxesLabelsAndColumnsAt80Columns) {
     TmuxSession tmux(Monitor("intel-desktop"), 80, 30, Env("C.UTF-8"));

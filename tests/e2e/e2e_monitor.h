@@ -47,6 +47,25 @@ inline std::string Output(const std::string& command) {
     return TmuxSession::Output(command);
 }
 
+// The length characters of a row from a column on (characters, not bytes).
+inline std::string TextAt(const std::string& row, size_t column, size_t length) {
+    size_t byte = 0;
+    auto skip = [&](size_t characters) {
+        for (size_t seen = 0; byte < row.size() && seen <= characters;) {
+            if ((static_cast<unsigned char>(row[byte]) & 0xC0) != 0x80 && seen++ == characters) break;
+            ++byte;
+        }
+    };
+    skip(column);
+    const size_t start = byte;
+    skip(length);
+    return row.substr(start, byte - start);
+}
+
+inline bool FirstRowHas(const std::string& screen, const std::string& text) {
+    return screen.substr(0, screen.find('\n')).find(text) != std::string::npos;
+}
+
 // A bottom border, drawn with line-drawing characters or their ASCII stand-ins.
 inline bool IsBottomBorder(const std::string& row) {
     return row.rfind("\u2514\u2500", 0) == 0 || row.rfind("mq", 0) == 0;
