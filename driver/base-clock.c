@@ -3,6 +3,7 @@
 #include "Misc.h"
 #include "cpu-vendor.h"
 #include "local-apic.h"
+#include "pelmix_glue.h"
 #include "pelmix_log.h"
 
 #define PM_TIMER_MASK 0xFFFFFFu /* the 24 bits every PM timer has */
@@ -95,14 +96,42 @@ static void logRunDown(const struct ApicTimerAccess *apic, const struct ApicRunD
     }
 }
 
-/* Lets the APIC timer run while the PM timer advances by one window (or until the timer
- * reaches 0) and scales the ticks it ran down to exactly one window. */
+/* The run-down is a busy wait with local interrupts off: the operating system's timer
+ * interrupt would otherwise re-arm a one-shot timer it owns in the middle of the window.
+ * So the wait is bounded (10 ms); the result is scaled to one window anyway. */
+#define RUN_DOWN_LIMIT_PM_TICKS (PM_TIMER_FREQUENCY / 100)
+/* An owned timer that reads 0 sits between two events of the operating system (its
+ * interrupt is due): look again after a short sleep with interrupts on, a few times. */
+#define IDLE_TIMER_LOOKS 3
+
+/* The APIC count and the PM timer read back to back: one point in time. */
+struct TimerPair {
+    u32 pm;
+    u64 count;
+};
+
+static struct TimerPair readPair(const struct ApicTimerAccess *apic, u32 port)
+{
+    struct TimerPair pair;
+    pair.pm = readPmTicks(port);
+    pair.count = readCurrentCount(apic);
+    return pair;
+}
+
+/* Lets the APIC timer run while the PM timer advances by one window (at most the run-down
+ * limit), or until the timer runs out, and scales the ticks it ran down to exactly one
+ * window. The end point is the last pair in which the timer still counted: a timer at 0
+ * may have stopped anywhere since the pair before. */
 static void runDown(const struct ApicTimerAccess *apic, u32 port, u32 rate, struct ApicRunDown *run)
 {
     /* A rate of 0 has no window; it measures nothing and gives 0. */
     u32 window = rate != 0 ? PM_TIMER_FREQUENCY / rate : 0;
-    u32 pmStart;
+    u32 limit = window < RUN_DOWN_LIMIT_PM_TICKS ? window : RUN_DOWN_LIMIT_PM_TICKS;
+    struct TimerPair start;
+    struct TimerPair end;
     u32 pmElapsed;
+    u64 interrupts;
+    int look;
 
     PELMIX_LOG("It's Win8+!");
     run->divideConfig = apicDivideCode(apic->read(apic->context, APIC_TIMER_DIVIDE_CONFIG,
@@ -117,16 +146,29 @@ static void runDown(const struct ApicTimerAccess *apic, u32 port, u32 rate, stru
         apic->write(apic->context, APIC_TIMER_INITIAL_COUNT, MSR_X2APIC_TIMER_INITIAL_COUNT,
                     APIC_COUNT_RUNNING_FROM);
 
-    pmStart = readPmTicks(port);
-    run->apicStart = readCurrentCount(apic);
-    for (;;) {
-        pmElapsed = (readPmTicks(port) - pmStart) & PM_TIMER_MASK;
-        if (pmElapsed >= window || readCurrentCount(apic) == 0)
+    for (look = 1;; look++) {
+        interrupts = pelmix_irq_save();
+        start = readPair(apic, port);
+        if (start.count != 0 || look == IDLE_TIMER_LOOKS)
+            break;
+        pelmix_irq_restore(interrupts);
+        pelmix_usleep(500, 750);
+    }
+    end = start;
+    while (start.count != 0) {
+        struct TimerPair now = readPair(apic, port);
+        if (now.count == 0)
+            break;
+        end = now;
+        if (((now.pm - start.pm) & PM_TIMER_MASK) >= limit)
             break;
     }
+    pelmix_irq_restore(interrupts);
+
     run->initial = apic->read(apic->context, APIC_TIMER_INITIAL_COUNT, MSR_X2APIC_TIMER_INITIAL_COUNT, 0);
-    run->apicEnd = readCurrentCount(apic);
-    pmElapsed = (readPmTicks(port) - pmStart) & PM_TIMER_MASK;
+    run->apicStart = start.count;
+    run->apicEnd = end.count;
+    pmElapsed = (end.pm - start.pm) & PM_TIMER_MASK;
 
     run->result = 0;
     if (run->apicStart > run->apicEnd) {
