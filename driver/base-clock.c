@@ -100,9 +100,12 @@ static void logRunDown(const struct ApicTimerAccess *apic, const struct ApicRunD
  * interrupt would otherwise re-arm a one-shot timer it owns in the middle of the window.
  * So the wait is bounded (10 ms); the result is scaled to one window anyway. */
 #define RUN_DOWN_LIMIT_PM_TICKS (PM_TIMER_FREQUENCY / 100)
-/* An owned timer that reads 0 sits between two events of the operating system (its
- * interrupt is due): look again after a short sleep with interrupts on, a few times. */
-#define IDLE_TIMER_LOOKS 3
+/* A timer the operating system owns may read 0 (between two of its events) or run out soon
+ * after the start. Then the run-down is tried again, up to this many times in all: with
+ * interrupts back on, the operating system's interrupt re-arms the timer at once (after an
+ * idle 0, a short sleep gives it the time). A run shorter than a quarter of the wait counts
+ * as too short while tries are left; the longest try counts. */
+#define RUN_DOWN_TRIES 3
 
 /* The APIC count and the PM timer read back to back: one point in time. */
 struct TimerPair {
@@ -118,10 +121,33 @@ static struct TimerPair readPair(const struct ApicTimerAccess *apic, u32 port)
     return pair;
 }
 
+static u32 pmTicksBetween(const struct TimerPair *from, const struct TimerPair *to)
+{
+    return (to->pm - from->pm) & PM_TIMER_MASK;
+}
+
+/* Watches the timer from start until limit PM ticks have passed or the timer runs out; the
+ * end is the last pair in which it still counted (a timer at 0 may have stopped anywhere
+ * since the pair before). Returns whether it ran out. */
+static bool watchRunDown(const struct ApicTimerAccess *apic, u32 port, u32 limit,
+                         const struct TimerPair *start, struct TimerPair *end)
+{
+    *end = *start;
+    if (start->count == 0)
+        return true;
+    for (;;) {
+        struct TimerPair now = readPair(apic, port);
+        if (now.count == 0)
+            return true;
+        *end = now;
+        if (pmTicksBetween(start, &now) >= limit)
+            return false;
+    }
+}
+
 /* Lets the APIC timer run while the PM timer advances by one window (at most the run-down
  * limit), or until the timer runs out, and scales the ticks it ran down to exactly one
- * window. The end point is the last pair in which the timer still counted: a timer at 0
- * may have stopped anywhere since the pair before. */
+ * window. */
 static void runDown(const struct ApicTimerAccess *apic, u32 port, u32 rate, struct ApicRunDown *run)
 {
     /* A rate of 0 has no window; it measures nothing and gives 0. */
@@ -130,8 +156,7 @@ static void runDown(const struct ApicTimerAccess *apic, u32 port, u32 rate, stru
     struct TimerPair start;
     struct TimerPair end;
     u32 pmElapsed;
-    u64 interrupts;
-    int look;
+    int try;
 
     PELMIX_LOG("It's Win8+!");
     run->divideConfig = apicDivideCode(apic->read(apic->context, APIC_TIMER_DIVIDE_CONFIG,
@@ -146,29 +171,28 @@ static void runDown(const struct ApicTimerAccess *apic, u32 port, u32 rate, stru
         apic->write(apic->context, APIC_TIMER_INITIAL_COUNT, MSR_X2APIC_TIMER_INITIAL_COUNT,
                     APIC_COUNT_RUNNING_FROM);
 
-    for (look = 1;; look++) {
-        interrupts = pelmix_irq_save();
-        start = readPair(apic, port);
-        if (start.count != 0 || look == IDLE_TIMER_LOOKS)
-            break;
+    for (try = 1;; try++) {
+        struct TimerPair tryStart;
+        struct TimerPair tryEnd;
+        u64 interrupts = pelmix_irq_save();
+        bool ranOut;
+        tryStart = readPair(apic, port);
+        ranOut = watchRunDown(apic, port, limit, &tryStart, &tryEnd);
         pelmix_irq_restore(interrupts);
-        pelmix_usleep(500, 750);
-    }
-    end = start;
-    while (start.count != 0) {
-        struct TimerPair now = readPair(apic, port);
-        if (now.count == 0)
+        if (try == 1 || pmTicksBetween(&tryStart, &tryEnd) > pmTicksBetween(&start, &end)) {
+            start = tryStart;
+            end = tryEnd;
+        }
+        if (!ranOut || try == RUN_DOWN_TRIES || pmTicksBetween(&start, &end) >= limit / 4)
             break;
-        end = now;
-        if (((now.pm - start.pm) & PM_TIMER_MASK) >= limit)
-            break;
+        if (tryStart.count == 0)
+            pelmix_usleep(500, 750);
     }
-    pelmix_irq_restore(interrupts);
 
     run->initial = apic->read(apic->context, APIC_TIMER_INITIAL_COUNT, MSR_X2APIC_TIMER_INITIAL_COUNT, 0);
     run->apicStart = start.count;
     run->apicEnd = end.count;
-    pmElapsed = (end.pm - start.pm) & PM_TIMER_MASK;
+    pmElapsed = pmTicksBetween(&start, &end);
 
     run->result = 0;
     if (run->apicStart > run->apicEnd) {

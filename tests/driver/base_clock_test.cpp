@@ -108,7 +108,9 @@ TEST_F(BaseClockTest, TimerReachingZeroEndsTheWaitEarly) {
     ProgramXapicTimer(kLvtOneShot, kDivideBy1, 50000);  // 150 µs of a 1 ms window
     uint64_t start = sim::NowNs();
     u32 ticks = GetBaseClock(1000);
-    EXPECT_LT(sim::NowNs() - start, 500000u);
+    // The 150 µs run, then two more looks at the timer (nobody re-arms it), one after a
+    // 500 µs sleep: still short of the window.
+    EXPECT_LT(sim::NowNs() - start, 800000u);
     EXPECT_TRUE(Logged("ulApicInit:\t0x0000C350"));  // the operating system's timer is left alone
     double expected = TicksPerWindow(333.333e6, 1000);
     EXPECT_NEAR(ticks, expected, expected * 0.01);
