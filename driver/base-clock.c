@@ -176,6 +176,10 @@ static void runDown(const struct ApicTimerAccess *apic, u32 port, u32 rate, stru
         struct TimerPair tryEnd;
         u64 interrupts = pelmix_irq_save();
         bool ranOut;
+        /* The first reads of a run warm its path up (caches; under emulation, the
+         * translation of this code), so that the start pair's two reads follow each other
+         * as closely as every later pair's. */
+        readPair(apic, port);
         tryStart = readPair(apic, port);
         ranOut = watchRunDown(apic, port, limit, &tryStart, &tryEnd);
         pelmix_irq_restore(interrupts);
