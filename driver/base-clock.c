@@ -113,7 +113,8 @@ struct TimerPair {
     u64 count;
 };
 
-static struct TimerPair readPair(const struct ApicTimerAccess *apic, u32 port)
+/* One body for every pair (never inlined), so that warming it up warms up every pair. */
+static __attribute__((__noinline__)) struct TimerPair readPair(const struct ApicTimerAccess *apic, u32 port)
 {
     struct TimerPair pair;
     pair.pm = readPmTicks(port);
@@ -176,9 +177,9 @@ static void runDown(const struct ApicTimerAccess *apic, u32 port, u32 rate, stru
         struct TimerPair tryEnd;
         u64 interrupts = pelmix_irq_save();
         bool ranOut;
-        /* The first reads of a run warm its path up (caches; under emulation, the
-         * translation of this code), so that the start pair's two reads follow each other
-         * as closely as every later pair's. */
+        /* The start pair is read twice: the first read warms readPair up (caches; under
+         * emulation, the translation of its code), so that the second one's two reads
+         * follow each other as closely as every later pair's. */
         readPair(apic, port);
         tryStart = readPair(apic, port);
         ranOut = watchRunDown(apic, port, limit, &tryStart, &tryEnd);
