@@ -157,7 +157,7 @@ static void runDown(const struct ApicTimerAccess *apic, u32 port, u32 rate, stru
     struct TimerPair start;
     struct TimerPair end;
     u32 pmElapsed;
-    int try;
+    int attempt;
 
     PELMIX_LOG("It's Win8+!");
     run->divideConfig = apicDivideCode(apic->read(apic->context, APIC_TIMER_DIVIDE_CONFIG,
@@ -172,7 +172,7 @@ static void runDown(const struct ApicTimerAccess *apic, u32 port, u32 rate, stru
         apic->write(apic->context, APIC_TIMER_INITIAL_COUNT, MSR_X2APIC_TIMER_INITIAL_COUNT,
                     APIC_COUNT_RUNNING_FROM);
 
-    for (try = 1;; try++) {
+    for (attempt = 1;; attempt++) {
         struct TimerPair tryStart;
         struct TimerPair tryEnd;
         u64 interrupts = pelmix_irq_save();
@@ -184,11 +184,11 @@ static void runDown(const struct ApicTimerAccess *apic, u32 port, u32 rate, stru
         tryStart = readPair(apic, port);
         ranOut = watchRunDown(apic, port, limit, &tryStart, &tryEnd);
         pelmix_irq_restore(interrupts);
-        if (try == 1 || pmTicksBetween(&tryStart, &tryEnd) > pmTicksBetween(&start, &end)) {
+        if (attempt == 1 || pmTicksBetween(&tryStart, &tryEnd) > pmTicksBetween(&start, &end)) {
             start = tryStart;
             end = tryEnd;
         }
-        if (!ranOut || try == RUN_DOWN_TRIES || pmTicksBetween(&start, &end) >= limit / 4)
+        if (!ranOut || attempt == RUN_DOWN_TRIES || pmTicksBetween(&start, &end) >= limit / 4)
             break;
         if (tryStart.count == 0)
             pelmix_usleep(500, 750);
