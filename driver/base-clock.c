@@ -3,6 +3,7 @@
 #include "Misc.h"
 #include "cpu-vendor.h"
 #include "local-apic.h"
+#include "pelmix_glue.h"
 #include "pelmix_log.h"
 
 #define PM_TIMER_MASK 0xFFFFFFu /* the 24 bits every PM timer has */
@@ -95,14 +96,68 @@ static void logRunDown(const struct ApicTimerAccess *apic, const struct ApicRunD
     }
 }
 
-/* Lets the APIC timer run while the PM timer advances by one window (or until the timer
- * reaches 0) and scales the ticks it ran down to exactly one window. */
+/* The run-down is a busy wait with local interrupts off: the operating system's timer
+ * interrupt would otherwise re-arm a one-shot timer it owns in the middle of the window.
+ * So the wait is bounded (10 ms); the result is scaled to one window anyway. */
+#define RUN_DOWN_LIMIT_PM_TICKS (PM_TIMER_FREQUENCY / 100)
+/* A timer the operating system owns may read 0 (between two of its events) or run out soon
+ * after the start. Then the run-down is tried again, up to this many times in all: with
+ * interrupts back on, the operating system's interrupt re-arms the timer at once (after an
+ * idle 0, a short sleep gives it the time). A run shorter than a quarter of the wait counts
+ * as too short while tries are left; the longest try counts. */
+#define RUN_DOWN_TRIES 3
+
+/* The APIC count and the PM timer read back to back: one point in time. */
+struct TimerPair {
+    u32 pm;
+    u64 count;
+};
+
+/* One body for every pair (never inlined), so that warming it up warms up every pair. */
+static __attribute__((__noinline__)) struct TimerPair readPair(const struct ApicTimerAccess *apic, u32 port)
+{
+    struct TimerPair pair;
+    pair.pm = readPmTicks(port);
+    pair.count = readCurrentCount(apic);
+    return pair;
+}
+
+static u32 pmTicksBetween(const struct TimerPair *from, const struct TimerPair *to)
+{
+    return (to->pm - from->pm) & PM_TIMER_MASK;
+}
+
+/* Watches the timer from start until limit PM ticks have passed or the timer runs out; the
+ * end is the last pair in which it still counted (a timer at 0 may have stopped anywhere
+ * since the pair before). Returns whether it ran out. */
+static bool watchRunDown(const struct ApicTimerAccess *apic, u32 port, u32 limit,
+                         const struct TimerPair *start, struct TimerPair *end)
+{
+    *end = *start;
+    if (start->count == 0)
+        return true;
+    for (;;) {
+        struct TimerPair now = readPair(apic, port);
+        if (now.count == 0)
+            return true;
+        *end = now;
+        if (pmTicksBetween(start, &now) >= limit)
+            return false;
+    }
+}
+
+/* Lets the APIC timer run while the PM timer advances by one window (at most the run-down
+ * limit), or until the timer runs out, and scales the ticks it ran down to exactly one
+ * window. */
 static void runDown(const struct ApicTimerAccess *apic, u32 port, u32 rate, struct ApicRunDown *run)
 {
     /* A rate of 0 has no window; it measures nothing and gives 0. */
     u32 window = rate != 0 ? PM_TIMER_FREQUENCY / rate : 0;
-    u32 pmStart;
+    u32 limit = window < RUN_DOWN_LIMIT_PM_TICKS ? window : RUN_DOWN_LIMIT_PM_TICKS;
+    struct TimerPair start;
+    struct TimerPair end;
     u32 pmElapsed;
+    int attempt;
 
     PELMIX_LOG("It's Win8+!");
     run->divideConfig = apicDivideCode(apic->read(apic->context, APIC_TIMER_DIVIDE_CONFIG,
@@ -117,16 +172,32 @@ static void runDown(const struct ApicTimerAccess *apic, u32 port, u32 rate, stru
         apic->write(apic->context, APIC_TIMER_INITIAL_COUNT, MSR_X2APIC_TIMER_INITIAL_COUNT,
                     APIC_COUNT_RUNNING_FROM);
 
-    pmStart = readPmTicks(port);
-    run->apicStart = readCurrentCount(apic);
-    for (;;) {
-        pmElapsed = (readPmTicks(port) - pmStart) & PM_TIMER_MASK;
-        if (pmElapsed >= window || readCurrentCount(apic) == 0)
+    for (attempt = 1;; attempt++) {
+        struct TimerPair tryStart;
+        struct TimerPair tryEnd;
+        u64 interrupts = pelmix_irq_save();
+        bool ranOut;
+        /* The start pair is read twice: the first read warms readPair up (caches; under
+         * emulation, the translation of its code), so that the second one's two reads
+         * follow each other as closely as every later pair's. */
+        readPair(apic, port);
+        tryStart = readPair(apic, port);
+        ranOut = watchRunDown(apic, port, limit, &tryStart, &tryEnd);
+        pelmix_irq_restore(interrupts);
+        if (attempt == 1 || pmTicksBetween(&tryStart, &tryEnd) > pmTicksBetween(&start, &end)) {
+            start = tryStart;
+            end = tryEnd;
+        }
+        if (!ranOut || attempt == RUN_DOWN_TRIES || pmTicksBetween(&start, &end) >= limit / 4)
             break;
+        if (tryStart.count == 0)
+            pelmix_usleep(500, 750);
     }
+
     run->initial = apic->read(apic->context, APIC_TIMER_INITIAL_COUNT, MSR_X2APIC_TIMER_INITIAL_COUNT, 0);
-    run->apicEnd = readCurrentCount(apic);
-    pmElapsed = (readPmTicks(port) - pmStart) & PM_TIMER_MASK;
+    run->apicStart = start.count;
+    run->apicEnd = end.count;
+    pmElapsed = pmTicksBetween(&start, &end);
 
     run->result = 0;
     if (run->apicStart > run->apicEnd) {

@@ -26,7 +26,7 @@ u32 findMp(u64 physical, u32 byteCount, u8 *floatingPointer)
     if (ReadMemorySpace(physical, memory, byteCount) == 0) {
         for (offset = 0; offset + MP_FLOATING_POINTER_SIZE <= byteCount; offset += MP_SIGNATURE_ALIGNMENT) {
             if (strncmp((const char *)memory + offset, "_MP_", 4) == 0) {
-                PELMIX_LOG("Found '_MP_' at offset 0x%p", (void *)(__UINTPTR_TYPE__)(physical + offset));
+                PELMIX_LOG("Found '_MP_' at offset 0x%08llX", (unsigned long long)(physical + offset));
                 pelmix_memcpy(floatingPointer, memory + offset, MP_FLOATING_POINTER_SIZE);
                 status = PELMIX_SUCCESS;
                 break;

@@ -25,6 +25,11 @@ int pelmix_printf(const char *format, ...) __attribute__((format(printf, 1, 2)))
 
 void pelmix_usleep(u32 min_us, u32 max_us);
 
+/* Local interrupts of the executing processor: pelmix_irq_save turns them off and returns
+ * how they were, pelmix_irq_restore puts them back. Only around short timed sections. */
+u64 pelmix_irq_save(void);
+void pelmix_irq_restore(u64 state);
+
 /* Cached mapping of a physical range. Registers behind a mapping are read and written with
  * pelmix_mmio_read32 / pelmix_mmio_write32 (readl/writel), never by plain dereference. */
 void *pelmix_ioremap_cache(u64 physical, u32 count);

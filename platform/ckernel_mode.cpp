@@ -218,9 +218,13 @@ float CKernelMode::GetBaseClock(uint32_t windowUs) {
     const uint32_t rate = 1000000 / windowUs;
     const int32_t windowMs = static_cast<int32_t>(windowUs / 1000);
     uint32_t sample = 0;
+    // A count stored by an earlier call was accepted; one taken here is only a reference
+    // until a sample agrees with it.
+    bool referenceTakenHere = false;
     for (int attempt = 0; attempt < kBaseClockAttempts; ++attempt) {
         if (m_ulBaseClk == 0) {
             m_ulBaseClk = MeasureBaseClockCount(rate);
+            referenceTakenHere = true;
         }
         ardentis::Trace("m_ulBaseClk = %d", static_cast<int>(m_ulBaseClk));
         sample = MeasureBaseClockCount(rate);
@@ -237,6 +241,10 @@ float CKernelMode::GetBaseClock(uint32_t windowUs) {
     if (sample != 0) {
         result = kBaseClockRounding + static_cast<float>(sample) / static_cast<float>(windowUs);
         m_ulBaseClk = sample;
+    } else if (referenceTakenHere) {
+        // No sample agreed with it: an outlier kept as the reference would turn every later
+        // measurement down, so the next call takes a new one.
+        m_ulBaseClk = 0;
     }
     ardentis::Trace("ulBaseClk = %d", static_cast<int>(sample));
     ardentis::Trace("fBaseClk = %f", static_cast<double>(result));

@@ -125,6 +125,24 @@ void pelmix_usleep(u32 min_us, u32 max_us) {
     std::this_thread::sleep_for(std::chrono::microseconds(min_us));
 }
 
+// The processor's interrupts only matter to its local APIC timer (see sim/apic_timer.h).
+u64 pelmix_irq_save(void) {
+    std::unique_lock<std::mutex> guard;
+    State& s = Locked(guard);
+    sim::Machine& m = sim::CurrentMachine(s);
+    sim::ApicTimer& timer = m.cpus.at(sim::CpuOf(m)).apicTimer;
+    bool enabled = timer.InterruptsEnabled();
+    timer.SetInterruptsEnabled(s.clock.Now(), false);
+    return enabled ? 1 : 0;
+}
+
+void pelmix_irq_restore(u64 state) {
+    std::unique_lock<std::mutex> guard;
+    State& s = Locked(guard);
+    sim::Machine& m = sim::CurrentMachine(s);
+    m.cpus.at(sim::CpuOf(m)).apicTimer.SetInterruptsEnabled(s.clock.Now(), state != 0);
+}
+
 void* pelmix_ioremap_cache(u64 physical, u32 count) {
     std::unique_lock<std::mutex> guard;
     State& s = Locked(guard);

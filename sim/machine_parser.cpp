@@ -1,5 +1,7 @@
 #include "sim/machine_parser.h"
 
+#include <cmath>
+
 #include <cstdlib>
 #include <functional>
 #include <sstream>
@@ -285,6 +287,7 @@ private:
         if (keys.count("x2apic")) apic.x2apic = keys["x2apic"] == "on";
         apicLvt_ = static_cast<uint32_t>(keys.count("lvt") ? ParseInteger(keys["lvt"]) : ApicTimer::kLvtMasked);
         apicDivide_ = static_cast<uint32_t>(keys.count("divide") ? ParseInteger(keys["divide"]) : 0);
+        apicOsTickUs_ = keys.count("os-tick-us") ? ParseReal(keys["os-tick-us"]) : 0.0;
     }
 
     // acpi FACP [pm-timer=PORT] | acpi HPET [base=ADDRESS] | acpi MCFG BASE/SEGMENT/START-END ...
@@ -643,6 +646,8 @@ private:
             cpu.apicTimer.SetBusHz(m.apic.busHz);
             cpu.apicTimer.WriteLvt(apicLvt_);
             cpu.apicTimer.WriteDivideConfig(0, apicDivide_);
+            cpu.apicTimer.StartOsTick(0, static_cast<uint32_t>(std::llround(
+                                             m.apic.busHz / ApicTimer::Divider(apicDivide_) * apicOsTickUs_ / 1e6)));
             if (!cpu.msrs.count(kMsrApicBase)) {
                 MsrCell base;
                 base.value = (m.apic.base & 0x0000FFFFFFFFF000ull) | kApicBaseEnable |
@@ -668,6 +673,7 @@ private:
     std::optional<uint64_t> mpTableAddress_;
     MpTable mp_;
     uint32_t apicLvt_ = ApicTimer::kLvtMasked;
+    double apicOsTickUs_ = 0.0;  // the operating system's timer tick, 0 = none
     uint32_t apicDivide_ = 0;
     uint32_t node_ = 0;  // of a "node N" line
 };

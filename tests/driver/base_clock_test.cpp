@@ -108,8 +108,9 @@ TEST_F(BaseClockTest, TimerReachingZeroEndsTheWaitEarly) {
     ProgramXapicTimer(kLvtOneShot, kDivideBy1, 50000);  // 150 µs of a 1 ms window
     uint64_t start = sim::NowNs();
     u32 ticks = GetBaseClock(1000);
-    EXPECT_LT(sim::NowNs() - start, 500000u);
-    EXPECT_TRUE(Logged("ulAPICEnd:\t0x00000000"));
+    // The 150 µs run, then two more looks at the timer (nobody re-arms it), one after a
+    // 500 µs sleep: still short of the window.
+    EXPECT_LT(sim::NowNs() - start, 800000u);
     EXPECT_TRUE(Logged("ulApicInit:\t0x0000C350"));  // the operating system's timer is left alone
     double expected = TicksPerWindow(333.333e6, 1000);
     EXPECT_NEAR(ticks, expected, expected * 0.01);
@@ -130,9 +131,37 @@ TEST_F(BaseClockTest, X2ApicTimerIsProgrammedThroughMsrs) {
     ASSERT_EQ(WriteMsr(0x832, kLvtOneShot), 0);
     ASSERT_EQ(WriteMsr(0x838, 4800), 0);  // 200 µs at 24 MHz
     u32 ticks = GetBaseClockX2Apic(1000);
-    EXPECT_TRUE(Logged("ulAPICEnd:\t0x0000000000000000"));
     EXPECT_TRUE(Logged("ulReadback:\t0x0000000000000007"));
     double expected = TicksPerWindow(24e6, 1000);
+    EXPECT_NEAR(ticks, expected, expected * 0.01);
+}
+
+// A Linux guest of QEMU: the kernel's tick re-arms the one-shot APIC timer every 4 ms from
+// its interrupt. Watched with interrupts on, the count jumped back up in the middle of the
+// window and the measurement answered 0 or a fraction of the clock; with them off, every
+// phase of the tick gives QEMU's 1 GHz, and the kernel's timer runs on afterwards.
+TEST_F(BaseClockTest, KernelTickOnTheTimerDoesNotDisturbTheMeasurement) {
+    Load("qemu-nehalem-guest");
+    const double expected = TicksPerWindow(1e9, 200);
+    for (uint64_t phaseNs : {0u, 700000u, 1900000u, 2600000u, 3300000u}) {
+        sim::AdvanceClock(phaseNs);
+        u32 ticks = GetBaseClock(200);
+        EXPECT_NEAR(ticks, expected, expected * 0.002) << "tick phase " << phaseNs;
+        auto* page = static_cast<uint8_t*>(pelmix_ioremap_cache(0xFEE00000ull, 0x1000));
+        ASSERT_NE(page, nullptr);
+        EXPECT_NE(pelmix_mmio_read32(page + 0x390), 0u) << "the kernel's tick stopped";
+        EXPECT_EQ(pelmix_mmio_read32(page + 0x320), 0xECu);
+        pelmix_iounmap(page);
+    }
+    EXPECT_TRUE(Logged("ulDiv:\t\t0x00000010"));
+}
+
+TEST_F(BaseClockTest, LongWindowIsCutShortAndScaled) {
+    Load("core2-duo");
+    uint64_t start = sim::NowNs();
+    u32 ticks = GetBaseClock(10);  // a 100 ms window
+    EXPECT_LT(sim::NowNs() - start, 20000000u);  // interrupts stay off for about 10 ms only
+    double expected = TicksPerWindow(333.333e6, 10);
     EXPECT_NEAR(ticks, expected, expected * 0.01);
 }
 

@@ -17,7 +17,7 @@ using coretest::Logged;
 
 std::string FoundLine(uint64_t physical) {
     char line[64];
-    std::snprintf(line, sizeof(line), "Found '_MP_' at offset 0x%p", reinterpret_cast<void*>(physical));
+    std::snprintf(line, sizeof(line), "Found '_MP_' at offset 0x%08llX", static_cast<unsigned long long>(physical));
     return line;
 }
 
@@ -69,7 +69,8 @@ TEST_F(CoreTest, EbdaRunningPastOneMebibyteIsNotSearched) {
     EXPECT_EQ(scanForFpsTable(fps), PELMIX_SUCCESS);
     // The BIOS data area, the EBDA size byte and the F segment: no read of the EBDA itself.
     EXPECT_EQ(sim::MemoryReadCount() - readsBefore, 3u);
-    EXPECT_TRUE(Logged(FoundLine(0xFFC10)));
+    // The physical address as a number: a kernel's %p would print a hashed pointer.
+    EXPECT_TRUE(Logged("Found '_MP_' at offset 0x000FFC10"));
 }
 
 TEST_F(CoreTest, UnreadableBiosDataAreaSkipsTheEbda) {

@@ -155,6 +155,28 @@ TEST_P(MachineDump, HasTheShapeOfTheReport) {
     }
 }
 
+// The real-kernel test's QEMU guest: the kernel's tick owns the one-shot APIC timer and
+// every clock MSR reads 0. The report still has the clocks, the APIC one at QEMU's 1 GHz.
+TEST(MachineDumpClocks, KernelOwnedApicTimerStillGivesTheClocks) {
+    const SimulatedDump& run = DumpOf("qemu-nehalem-guest");
+    ASSERT_TRUE(run.ran) << run.output;
+    const struct {
+        const char* label;
+        double low, high;
+    } clocks[] = {
+        {"Processor speed:\t", 1.0, 1e6},
+        {"Measured base clock:\t", 990.0, 1010.0},
+        {"Measured APIC clock:\t", 990.0, 1010.0},
+    };
+    for (const auto& clock : clocks) {
+        const size_t at = run.report.find(std::string("\n") + clock.label);
+        ASSERT_NE(at, std::string::npos) << clock.label;
+        const double mhz = std::atof(run.report.c_str() + at + 1 + std::string(clock.label).size());
+        EXPECT_GT(mhz, clock.low) << clock.label;
+        EXPECT_LT(mhz, clock.high) << clock.label;
+    }
+}
+
 TEST(GenericSystemDump, WithoutTheVendorSystemTheGenericSystemIsDumped) {
     const std::string machine = "intel-desktop";
     const SimulatedDump run = RunOnMachine(machine, Fixture("pcidevs.txt"), WriteArguments("write-generic"));

@@ -76,6 +76,19 @@ TEST_F(WireTest, RejectedAttemptIsFollowedByAnotherAgainstTheSameReference) {
     EXPECT_EQ(device().Calls().size(), 3u);
 }
 
+// The first count of all is only a reference: when no sample of its call agrees with it, it
+// is dropped, so an outlier there cannot turn down every later measurement.
+TEST_F(WireTest, UnconfirmedFirstReferenceIsDroppedAfterThreeRejections) {
+    Script({490000, 500000, 500100, 500200});
+    EXPECT_EQ(kernel->GetBaseClock(kWindowUs), 0.0f);
+    EXPECT_EQ(device().Calls().size(), 4u);
+
+    device().ClearLog();
+    Script({500000, 500050});
+    EXPECT_FLOAT_EQ(kernel->GetBaseClock(kWindowUs), 0.005f + 500050.0f / 5000.0f);
+    EXPECT_EQ(device().Calls().size(), 2u);
+}
+
 TEST_F(WireTest, WindowShorterThanAMillisecondIsRefused) {
     EXPECT_EQ(kernel->GetBaseClock(999), 0.0f);
     EXPECT_EQ(kernel->GetBaseClock(0), 0.0f);
