@@ -15,3 +15,18 @@ struct AmdNodeRecord {
     PciConfigRequest function4;
     PciConfigRequest function5;
 };
+
+// The record of a node from the discovery read of its function 0 (F0x84) and its root complex.
+inline AmdNodeRecord AmdNodeFromProbe(const PciConfigRequest& probe, const PciConfigRequest& rootComplex) {
+    AmdNodeRecord record;
+    record.rootComplex = rootComplex;
+    record.function1 = probe;
+    record.function1.function = 1;
+    record.function3 = probe;
+    record.function3.function = 3;
+    record.function4 = probe;
+    record.function4.function = 4;
+    record.function5 = probe;
+    record.function5.function = 5;
+    return record;
+}

@@ -1,12 +1,16 @@
 #include "amd/amd_smu_temp_sensor.h"
 
-#include "amd/amd_cpu_node.h"
+namespace {
+
+constexpr uint32_t kTripCritical = 1u << 1;
+constexpr uint32_t kTripWarning = 1u << 3;
+
+}  // namespace
 
 AmdSmuTempSensor::AmdSmuTempSensor(int kind, std::string name, std::shared_ptr<AmdCpuNode> node)
     : SensorTemperature(std::move(name), kind), node(std::move(node)) {}
 
-bool AmdSmuTempSensor::IsThrottling() { return false; }
-
-bool AmdSmuTempSensor::IsCritical() { return critical; }
-
-bool AmdSmuTempSensor::HasWarning() { return warning; }
+void AmdSmuTempSensor::TakeTripStatus(uint32_t status) {
+    critical = (status & kTripCritical) != 0;
+    warning = (status & kTripWarning) != 0;
+}

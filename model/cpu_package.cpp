@@ -1,5 +1,6 @@
 #include "model/cpu_package.h"
 
+#include "model/cpu_hardware_provider.h"
 #include "model/system_bus_provider.h"
 #include "platform/hardware_lock.h"
 
@@ -49,6 +50,18 @@ void CpuPackage::UpdateUtilization() {
             (void)key;
             if (thread) {
                 thread->utilization = static_cast<int64_t>(sysInfo.GetLoad(thread->info.cpu));
+            }
+        }
+    }
+}
+
+void CpuPackage::RefreshThreadRegisters() {
+    for (const auto& core : cores) {
+        for (const auto& [key, thread] : core->children) {
+            (void)key;
+            if (thread && thread->provider) {
+                affinity.SetAffinity(thread->info.cpu);
+                thread->provider->RefreshRegisters();
             }
         }
     }

@@ -51,6 +51,9 @@ public:
     bool IsInitialized() const { return initialized; }
 
 protected:
+    // Pins the calling thread to each thread's processor and refreshes its provider's registers.
+    void RefreshThreadRegisters();
+
     IKernelMode* kernel;
     CSysInfo sysInfo;
     const CpuIdentification* cpuId;

@@ -80,15 +80,7 @@ void GenericCpuPackage::Update(IKernelMode* kernel) {
     {
         HardwareLock sdk(LockKind::CpuidSdk, kNoTimeLimit);
         HardwareLock pci(LockKind::AccessPci, kNoTimeLimit);
-        for (const auto& core : cores) {
-            for (const auto& [key, thread] : core->children) {
-                (void)key;
-                if (thread && thread->provider) {
-                    affinity.SetAffinity(thread->info.cpu);
-                    thread->provider->RefreshRegisters();
-                }
-            }
-        }
+        RefreshThreadRegisters();
         UpdateSensors(*this,
                       {&InfoFieldType::Temperature, &InfoFieldType::Ratio, &InfoFieldType::Frequency,
                        &InfoFieldType::Voltage, &InfoFieldType::Utilization},

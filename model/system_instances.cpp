@@ -1,4 +1,5 @@
 // The process-wide systems: the vendor system and the generic one the register dump asks for.
+#include "amd/amd_system.h"
 #include "model/generic_system.h"
 #include "model/legacy_system.h"
 #include "model/system.h"
@@ -9,9 +10,12 @@ namespace {
 System* vendorSystem = nullptr;
 GenericSystem* genericSystem = nullptr;
 
-// The model of a vendor's processors. "AuthenticAMD" processors are modelled by the legacy
-// system until the AMD model is chosen here.
+// The model of a vendor's processors: the AMD model for "AuthenticAMD", the legacy engine's
+// for every other vendor.
 System* NewVendorSystem(const CpuIdentification& id, IKernelMode* kernel) {
+    if (id.vendor == "AuthenticAMD") {
+        return new AmdSystem(id, kernel);
+    }
     return new LegacySystem(id, kernel);
 }
 

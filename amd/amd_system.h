@@ -1,0 +1,26 @@
+// The system of "AuthenticAMD" processors: finds the processor's nodes on the PCI bus, groups
+// them into packages and builds one package of the family's class per physical package.
+#pragma once
+
+#include "amd/amd_node_record.h"
+#include "model/system.h"
+
+#include <vector>
+
+class AmdSystem : public System {
+public:
+    AmdSystem(const CpuIdentification& cpuId, IKernelMode* kernel);
+
+    // Builds and initialises every package; always 0 (no node gives no package, and Init then
+    // reports that no processor was found).
+    int CreatePackages() override;
+
+    // The nodes of family 0Fh and later, in probe order, under "CPUIDSDK" and "Access_PCI".
+    // Empty when the root complexes found do not divide evenly among the nodes.
+    std::vector<AmdNodeRecord> ScanNodes();
+
+private:
+    // Nodes per package: from CPUID 8000_001Eh on family 15h (with that leaf) and later, from
+    // the northbridge's multi-node bit on family 10h models above 7, else one.
+    int NodesPerPackage(const std::vector<AmdNodeRecord>& nodes);
+};
