@@ -248,14 +248,18 @@ TEST_F(SimulatedPreZenSystem, DualCoreK8ReadsEachCoreThroughTheSensorSelectBits)
     if (SimulatedMachineName() != "amd-athlon64-x2-windsor" && SimulatedMachineName() != "amd-opteron-2s") {
         GTEST_SKIP() << "runs on the dual-core K8 machines";
     }
-    // The simulated register answers for the core the last write selected, its cores half a
-    // period apart: the two readings differ once a refresh wrote the selection each time.
-    RefreshAfterOneSecond();
+    // The simulated register answers for the core the last write selected, its cores a fifth
+    // of a period apart: the two readings differ, except for the moments the two swings cross.
     const auto sensors = TemperaturesOf(Package(0));
     ASSERT_EQ(2u, sensors.size());
-    EXPECT_NE(sensors[0]->GetValue(), sensors[1]->GetValue());
-    EXPECT_NE(0, sensors[0]->GetValue());
-    EXPECT_NE(0, sensors[1]->GetValue());
+    bool differ = false;
+    for (int pass = 0; pass < 5 && !differ; ++pass) {
+        RefreshAfterOneSecond();
+        EXPECT_NE(0, sensors[0]->GetValue());
+        EXPECT_NE(0, sensors[1]->GetValue());
+        differ = sensors[0]->GetValue() != sensors[1]->GetValue();
+    }
+    EXPECT_TRUE(differ) << "both cores read the same temperature on five refreshes";
 }
 
 TEST_F(SimulatedPreZenSystem, AK8SensorThatIsNotReadyKeepsItsLastValue) {
