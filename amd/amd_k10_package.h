@@ -4,6 +4,11 @@
 #include "amd/amd_blocks.h"
 #include "amd/amd_cpu_package.h"
 
+#include <memory>
+
+class CpuHardwareProvider;
+class SystemBusProvider;
+
 class AmdK10Package : public AmdCpuPackage {
 public:
     using AmdCpuPackage::AmdCpuPackage;
@@ -18,6 +23,10 @@ public:
     bool UsesSmu() const { return usesSmu; }
 
 private:
+    std::shared_ptr<SystemBusProvider> NewBusProvider(const std::shared_ptr<CpuHardwareProvider>& p);
+    void CreateTemperatureSensors();
+    void AddProperties(const std::shared_ptr<CpuHardwareProvider>& p);
+
     Block<AmdDie> dies;
     bool usesSmu = false;
 };

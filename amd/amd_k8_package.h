@@ -3,6 +3,8 @@
 
 #include "amd/amd_cpu_package.h"
 
+class SensorTemperature;
+
 class AmdK8Package : public AmdCpuPackage {
 public:
     using AmdCpuPackage::AmdCpuPackage;
@@ -10,4 +12,8 @@ public:
     void Update(IKernelMode* kernel) override;
     int BuildTopology() override;
     void CreateSensors(IKernelMode* kernel) override;
+
+private:
+    void CreateTemperatureSensors();
+    static void AttachTemperature(Block<Thread>& core, const std::shared_ptr<SensorTemperature>& sensor);
 };

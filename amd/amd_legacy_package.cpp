@@ -4,6 +4,7 @@
 #include "amd/amd_k6_cpu_hardware_provider.h"
 #include "amd/amd_k7_cpu_hardware_provider.h"
 #include "amd/amd_package_common.h"
+#include "model/dummy_temperature_sensor.h"
 #include "model/sensor_pass.h"
 #include "platform/hardware_lock.h"
 #include "platform/kernel_access.h"
@@ -51,10 +52,18 @@ int AmdLegacyPackage::BuildTopology() {
     return 0;
 }
 
-// Bus clock, loads, multipliers, clocks and names; the placeholder temperatures come with the
-// legacy AMD model.
+// As the K8 package, with a placeholder temperature per core: these processors have no
+// readable thermal sensor.
 void AmdLegacyPackage::CreateSensors(IKernelMode*) {
-    busProvider = AddBasicPackageSensors(*this, cores, kernel);
+    busProvider = AddK8StylePackageSensors(*this, affinity, cores, kernel);
+    for (size_t c = 0; c < cores.size(); ++c) {
+        auto sensor = std::make_shared<DummyTemperatureSensor>(static_cast<int>(c));
+        AddInfoField(sensor);
+        for (const auto& [t, thread] : cores[c]->children) {
+            (void)t;
+            thread->temperatureSensor = sensor;
+        }
+    }
 }
 
 void AmdLegacyPackage::Update(IKernelMode* kernel) {

@@ -41,6 +41,7 @@ constexpr double kK8TempOffset = 49.0;
 constexpr double kK8TempSteps = 4.0;   // quarter degrees
 constexpr uint64_t kK8WholeDegreeMask = ~uint64_t{3};
 constexpr double kK8TempLimit = 0x3FB;  // keeps the degree byte below 0xFF (not ready)
+constexpr uint64_t kK8NotReady = 0x3FC;  // degree byte 0xFF
 
 constexpr unsigned kReportedShift = 21;
 constexpr uint64_t kReportedMask = 0x7FFull << kReportedShift;
@@ -58,13 +59,15 @@ struct Swing {
 
 class K8Thermtrip : public LiveRegister {
 public:
-    // sensor: the only sensor that reads, or -1 for both.
-    K8Thermtrip(Swing swing, bool quarters, int sensor, int firstCpu, uint64_t base)
+    // sensor: the only sensor that reads, or -1 for both. notReadyFromNs: from this simulated
+    // time on the degree byte reads 0xFF (sensor not ready); 0 never.
+    K8Thermtrip(Swing swing, bool quarters, int sensor, int firstCpu, uint64_t base, uint64_t notReadyFromNs)
         : swing_(swing),
           quarters_(quarters),
           sensor_(sensor),
           firstCpu_(firstCpu),
-          base_(base & ~(kK8TempMask | kSelectBits)) {}
+          base_(base & ~(kK8TempMask | kSelectBits)),
+          notReadyFromNs_(notReadyFromNs) {}
 
     uint64_t Read(const LiveContext& ctx) override {
         const int core = (select_ >> kCoreSelectBit) & 1 ? 0 : 1;
@@ -74,6 +77,9 @@ public:
             double t = swing_.At(ctx, {firstCpu_ + core}, 0.21 * core + 0.05 * sensor);
             raw = static_cast<uint64_t>(std::clamp(std::round((t + kK8TempOffset) * kK8TempSteps), 0.0, kK8TempLimit));
             if (!quarters_) raw &= kK8WholeDegreeMask;
+        }
+        if (notReadyFromNs_ != 0 && ctx.nowNs >= notReadyFromNs_) {
+            raw = kK8NotReady;
         }
         return base_ | select_ | (raw << kK8TempShift);
     }
@@ -89,6 +95,7 @@ private:
     int sensor_;
     int firstCpu_;
     uint64_t base_;
+    uint64_t notReadyFromNs_;
     uint64_t select_ = 0;
 };
 
@@ -125,7 +132,8 @@ const bool k8Registered = RegisterLiveKind("k8-thermtrip", [](const LiveParams& 
         throw std::runtime_error("k8-thermtrip: sensor is both, 0 or 1");
     }
     return std::make_unique<K8Thermtrip>(SwingOf(p), p.Integer("quarters", 1) != 0, only,
-                                         static_cast<int>(p.Integer("first-cpu", 0)), p.Integer("base", 0));
+                                         static_cast<int>(p.Integer("first-cpu", 0)), p.Integer("base", 0),
+                                         static_cast<uint64_t>(p.Number("not-ready-from", 0) * 1e9));
 });
 
 const bool reportedRegistered = RegisterLiveKind("reported-temperature", [](const LiveParams& p, int) {

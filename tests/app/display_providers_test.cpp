@@ -1,4 +1,6 @@
 // What the display providers pick out of a package and how they combine it.
+#include "amd/amd_blocks.h"
+#include "app/amd_k10_temp_load_provider.h"
 #include "app/core_frequency_provider.h"
 #include "app/core_vid_provider.h"
 #include "app/power_report_provider.h"
@@ -17,6 +19,14 @@ class Fixed : public Base {
 public:
     Fixed(int kind, int64_t v) : Base("fixed", kind) { this->value = v; }
     bool Update(IKernelMode*) override { return true; }
+};
+
+class FixedTemperature : public Fixed<SensorTemperature> {
+public:
+    using Fixed<SensorTemperature>::Fixed;
+    bool IsThrottling() override { return false; }
+    bool IsCritical() override { return false; }
+    bool HasWarning() override { return false; }
 };
 
 class FixedBus : public SystemBusProvider {
@@ -74,6 +84,29 @@ TEST(LegacyPowerReport, UncoreIsWhatThePackageLeavesNeverBelowZero) {
     EXPECT_FALSE(none.HasPower());
     EXPECT_EQ(none.GetPackagePower(), -1);
     EXPECT_EQ(none.GetUncorePower(), -1);
+}
+
+TEST(AmdK10TempLoad, ADieLineHasTheDiesSensorLoadAndItsCoresLoads) {
+    AmdDie die;
+    die.temperatureSensor = std::make_shared<FixedTemperature>(3, 51000);
+    die.GetOrCreateChild(0).GetOrCreateChild(0).utilization = 12000;
+    die.GetOrCreateChild(1).GetOrCreateChild(0).utilization = 3000;
+    AmdK10TempLoadProvider line(&die);
+    EXPECT_EQ(line.GetTemperatureSensor(), die.temperatureSensor.get());
+    EXPECT_TRUE(line.HasLoad());
+    EXPECT_EQ(line.GetLoadSource(), &die);
+    EXPECT_EQ(line.GetLoadSource()->GetUtilization(), 7500);
+    EXPECT_FALSE(line.HasNestedLines());
+    EXPECT_EQ(line.GetLabel(), "");
+    EXPECT_TRUE(line.HasThreadLoads());
+    EXPECT_EQ(line.GetThreadLoadsText(), "[  12% ,  3%  ]");
+
+    // A line of one sensor has no load.
+    AmdK10TempLoadProvider single(die.temperatureSensor.get());
+    EXPECT_EQ(single.GetTemperatureSensor(), die.temperatureSensor.get());
+    EXPECT_FALSE(single.HasLoad());
+    EXPECT_EQ(single.GetLoadSource(), nullptr);
+    EXPECT_EQ(single.GetThreadLoadsText(), "");
 }
 
 TEST(ZenPowerReport, CoresAreTheSumOfTheCoreSensorsAndUncoreWhatThePackageLeaves) {

@@ -1,7 +1,7 @@
-// The whole report of every simulated machine, written through the real driver path after the
-// vendor system started, as at start-up: each must equal its golden file
-// (tests/dump/golden/<machine>.txt) once the measured values are masked (on AMD machines also
-// the live SMN registers and the moving PM-table entries). One more golden holds
+// The whole report of every simulated machine (Intel, VIA, and AMD from the K5 on), written
+// through the real driver path after the vendor system started, as at start-up: each must equal
+// its golden file (tests/dump/golden/<machine>.txt) once the measured values are masked (on AMD
+// machines also the live SMN registers and the moving PM-table entries). One more golden holds
 // the report of the generic system, which the writer falls back to when the vendor system did
 // not start. ARDENTIS_UPDATE_GOLDENS=1 rewrites the golden files from this run.
 #include "tests/dump/simulated_dump.h"
@@ -65,6 +65,17 @@ std::vector<std::string> AmdSmnMachines() {
                 break;
             }
         }
+    }
+    return machines;
+}
+
+// The AMD machines without root complexes (K5 to family 16h): their reports end, as the Intel
+// ones do, with the SMN title.
+std::vector<std::string> AmdMachinesWithoutSmn() {
+    std::vector<std::string> machines;
+    const auto smn = AmdSmnMachines();
+    for (const auto& machine : AmdMachines()) {
+        if (std::find(smn.begin(), smn.end(), machine) == smn.end()) machines.push_back(machine);
     }
     return machines;
 }
@@ -267,6 +278,7 @@ std::string TestName(const testing::TestParamInfo<std::string>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SimulatedMachines, MachineDump, testing::ValuesIn(IntelAndViaMachines()), TestName);
+INSTANTIATE_TEST_SUITE_P(SimulatedPreZenAmdMachines, MachineDump, testing::ValuesIn(AmdMachinesWithoutSmn()), TestName);
 INSTANTIATE_TEST_SUITE_P(SimulatedAmdMachines, AmdMachineDump, testing::ValuesIn(AmdSmnMachines()), TestName);
 
 }  // namespace
