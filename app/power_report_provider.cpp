@@ -1,5 +1,6 @@
 #include "app/power_report_provider.h"
 
+#include "app/info_fields_as.h"
 #include "model/cpu_package.h"
 #include "model/sensor_kinds.h"
 #include "model/sensor_types.h"
@@ -12,14 +13,14 @@ int64_t ValueOr(const std::shared_ptr<Sensor>& sensor) {
     return sensor ? sensor->GetValue() : kMissing;
 }
 
+std::vector<std::shared_ptr<TypedSensor>> PowerSensors(CpuPackage& package) {
+    return InfoFieldsAs<TypedSensor>(package, InfoFieldType::Power);
+}
+
 }  // namespace
 
 LegacyPowerReportProvider::LegacyPowerReportProvider(CpuPackage* package) : package_(package) {
-    for (const auto& field : package_->GetInfoFields(InfoFieldType::Power)) {
-        auto sensor = std::dynamic_pointer_cast<TypedSensor>(field);
-        if (!sensor) {
-            continue;
-        }
+    for (const auto& sensor : PowerSensors(*package_)) {
         switch (sensor->GetKind()) {
             case SensorKind::PowerPackage: packageSensor_ = sensor; break;
             case SensorKind::PowerCores: coresSensor_ = sensor; break;
@@ -58,5 +59,50 @@ int64_t LegacyPowerReportProvider::GetUncorePower() {
 }
 
 bool LegacyPowerReportProvider::HasPower() {
+    return !package_->GetInfoFields(InfoFieldType::Power).empty();
+}
+
+AmdZenPowerReportProvider::AmdZenPowerReportProvider(CpuPackage* package) : package_(package) {
+    for (const auto& sensor : PowerSensors(*package_)) {
+        if (sensor->GetKind() == SensorKind::PowerPackage) {
+            packageSensor_ = sensor;
+        } else if (sensor->GetKind() == SensorKind::PowerCores) {
+            coreSensors_.push_back(sensor);
+        }
+    }
+}
+
+int64_t AmdZenPowerReportProvider::GetPackagePower() {
+    return ValueOr(packageSensor_);
+}
+
+int64_t AmdZenPowerReportProvider::GetCoresPower() {
+    if (coreSensors_.empty()) {
+        return kMissing;
+    }
+    int64_t sum = 0;
+    for (const auto& sensor : coreSensors_) {
+        sum += sensor->GetValue();
+    }
+    return sum;
+}
+
+int64_t AmdZenPowerReportProvider::GetGraphicsPower() {
+    return kMissing;
+}
+
+int64_t AmdZenPowerReportProvider::GetUncorePower() {
+    if (!packageSensor_ || coreSensors_.empty()) {
+        return kMissing;
+    }
+    const int64_t uncore = GetPackagePower() - GetCoresPower();
+    return uncore < 1 ? 0 : uncore;
+}
+
+int64_t AmdZenPowerReportProvider::GetDramPower() {
+    return kMissing;
+}
+
+bool AmdZenPowerReportProvider::HasPower() {
     return !package_->GetInfoFields(InfoFieldType::Power).empty();
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CpuPackage;
 class Sensor;
@@ -38,4 +39,24 @@ private:
     std::shared_ptr<Sensor> coresSensor_;
     std::shared_ptr<Sensor> graphicsSensor_;
     std::shared_ptr<Sensor> dramSensor_;
+};
+
+// The power line of a Zen package: package power from the package energy counter, cores as
+// the sum of the per-core sensors, uncore as what the package leaves after the cores (0 below
+// 1 mW). A Zen package has no graphics or DRAM figure.
+class AmdZenPowerReportProvider : public IPowerReportProvider {
+public:
+    explicit AmdZenPowerReportProvider(CpuPackage* package);
+
+    int64_t GetPackagePower() override;
+    int64_t GetCoresPower() override;
+    int64_t GetGraphicsPower() override;
+    int64_t GetUncorePower() override;
+    int64_t GetDramPower() override;
+    bool HasPower() override;
+
+private:
+    CpuPackage* package_;
+    std::shared_ptr<Sensor> packageSensor_;
+    std::vector<std::shared_ptr<Sensor>> coreSensors_;
 };

@@ -5,6 +5,11 @@
 #include "diagnostics/dump_buffer.h"
 #include "diagnostics/dump_sections.h"
 
+#include "amd/amd_zen_package.h"
+#include "amd/pm_table_info.h"
+#include "amd/smn_block.h"
+#include "model/cpu_package.h"
+
 namespace ardentis {
 
 namespace {
@@ -12,6 +17,13 @@ namespace {
 constexpr uint32_t kSmnBytesPerRow = 16;
 constexpr uint32_t kPciVendorMask = 0xFFFF;
 constexpr unsigned kPciDeviceShift = 16;
+
+// The package number in the topology record of the package's first thread; 0 without cores.
+int FirstLocationPackage(const CpuPackage& package) {
+    const auto& cores = package.GetCores();
+    if (cores.empty() || cores.front()->children.empty()) return 0;
+    return cores.front()->children.begin()->second->info.location.package;
+}
 
 }  // namespace
 
@@ -50,13 +62,25 @@ void WritePmTables(DumpBuffer& out, const std::vector<std::vector<std::string>>&
 
 void WriteAmdSections(DumpBuffer& out, const PackageList& packages) {
     out.PrintAndWrite("\nSMN Register dump:\n%s", kDumpDashes);
-    // The AMD model's place: for every AmdCpuPackage among packages, each block of its
-    // GetSmnBlocks() through WriteSmnBlock, then its GetMailboxData() texts for
-    // WriteMailboxSection; for every AmdZenPackage its PM table texts for WritePmTables. The
-    // legacy and generic packages have none of them.
-    (void)packages;
-    WriteMailboxSection(out, {});
-    WritePmTables(out, {});
+    std::vector<PackageMailboxes> mailboxes;
+    std::vector<std::vector<std::string>> tables;
+    for (const auto& package : packages) {
+        const auto* amd = dynamic_cast<const AmdCpuPackage*>(package.get());
+        if (amd == nullptr) continue;
+        for (const SmnBlock* block : amd->GetSmnBlocks()) {
+            WriteSmnBlock(out, block->GetDevice().value, block->GetBase(), block->GetData(), block->GetSize());
+        }
+        PackageMailboxes replies{FirstLocationPackage(*package), {}};
+        for (const auto* record : amd->GetMailboxData()) replies.records.push_back(record->ToString());
+        mailboxes.push_back(std::move(replies));
+        if (const auto* zen = dynamic_cast<const AmdZenPackage*>(amd)) {
+            std::vector<std::string> texts;
+            for (const auto& table : zen->GetPmTables()) texts.push_back(table->ToString());
+            tables.push_back(std::move(texts));
+        }
+    }
+    WriteMailboxSection(out, mailboxes);
+    WritePmTables(out, tables);
 }
 
 }  // namespace ardentis

@@ -1,6 +1,7 @@
-// The whole report of every simulated Intel and VIA machine, written through the real driver
-// path after the vendor system started, as at start-up: each must equal its golden file
-// (tests/dump/golden/<machine>.txt) once the measured values are masked. One more golden holds
+// The whole report of every simulated machine, written through the real driver path after the
+// vendor system started, as at start-up: each must equal its golden file
+// (tests/dump/golden/<machine>.txt) once the measured values are masked (on AMD machines also
+// the live SMN registers and the moving PM-table entries). One more golden holds
 // the report of the generic system, which the writer falls back to when the vendor system did
 // not start. ARDENTIS_UPDATE_GOLDENS=1 rewrites the golden files from this run.
 #include "tests/dump/simulated_dump.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -28,10 +30,10 @@ std::string Fixture(const std::string& name) { return std::string(DUMP_TEST_DIR)
 std::string Golden(const std::string& machine) { return std::string(DUMP_TEST_DIR) + "/golden/" + machine + ".txt"; }
 std::string MachineFile(const std::string& machine) { return std::string(SIM_MACHINES) + "/" + machine + ".machine"; }
 
-// The described machines whose processors the legacy engines model.
-std::vector<std::string> IntelAndViaMachines() {
+// The described machines whose vendor string matches vendors (an alternation).
+std::vector<std::string> MachinesOf(const std::string& vendors) {
     std::vector<std::string> machines;
-    const std::regex vendor(R"(^\s*vendor\s+"(GenuineIntel|CentaurHauls)\")");
+    const std::regex vendor("^\\s*vendor\\s+\"(" + vendors + ")\"");
     for (const auto& entry : fs::directory_iterator(SIM_MACHINES)) {
         if (entry.path().extension() != ".machine") continue;
         std::istringstream lines(ReadFile(entry.path().string()));
@@ -43,6 +45,27 @@ std::vector<std::string> IntelAndViaMachines() {
         }
     }
     std::sort(machines.begin(), machines.end());
+    return machines;
+}
+
+// The machines whose processors the legacy engines model, and the AMD ones.
+std::vector<std::string> IntelAndViaMachines() { return MachinesOf("GenuineIntel|CentaurHauls"); }
+std::vector<std::string> AmdMachines() { return MachinesOf("AuthenticAMD"); }
+
+// The AMD machines with root complexes: the ones whose nodes reach SMN registers (Zen, and
+// Carrizo), so that their reports carry SMN blocks.
+std::vector<std::string> AmdSmnMachines() {
+    std::vector<std::string> machines;
+    const std::regex rootComplex(R"(^\s*root-complex\s)");
+    for (const auto& machine : AmdMachines()) {
+        std::istringstream lines(ReadFile(MachineFile(machine)));
+        for (std::string line; std::getline(lines, line);) {
+            if (std::regex_search(line, rootComplex)) {
+                machines.push_back(machine);
+                break;
+            }
+        }
+    }
     return machines;
 }
 
@@ -140,13 +163,88 @@ TEST(GenericSystemDump, WithoutTheVendorSystemTheGenericSystemIsDumped) {
     ExpectGolden(Golden(machine + ".generic"), MaskMovingValues(run.report, LiveMsrsOf(MachineFile(machine))));
 }
 
-INSTANTIATE_TEST_SUITE_P(SimulatedMachines, MachineDump, testing::ValuesIn(IntelAndViaMachines()),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                             std::string name = info.param;
-                             for (char& c : name) {
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             }
-                             return name;
-                         });
+// The report sections after the PCI dump, each from its title to the next one.
+std::string Between(const std::string& report, const std::string& from, const std::string& to) {
+    const size_t start = report.find(from);
+    if (start == std::string::npos) return {};
+    const size_t end = to.empty() ? std::string::npos : report.find(to, start);
+    return report.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+size_t Count(const std::string& text, const std::regex& pattern) {
+    return static_cast<size_t>(std::distance(std::sregex_iterator(text.begin(), text.end(), pattern),
+                                             std::sregex_iterator()));
+}
+
+class AmdMachineDump : public testing::TestWithParam<std::string> {};
+
+// The probe prints WriteRegisterDump's result last, after the trace lines of the SMU library.
+bool ReportWritten(const SimulatedDump& run) {
+    return run.output == "0\n" || (run.output.size() > 3 && run.output.substr(run.output.size() - 3) == "\n0\n");
+}
+
+TEST_P(AmdMachineDump, MatchesItsGoldenFile) {
+    const std::string machine = GetParam();
+    const SimulatedDump& run = DumpOf(machine);
+    ASSERT_TRUE(run.ran) << run.output;
+    ASSERT_TRUE(ReportWritten(run)) << run.output;
+    ExpectGolden(Golden(machine),
+                 MaskAmdMovingValues(run.report, LiveMsrsOf(MachineFile(machine)), LiveSmnOf(MachineFile(machine))));
+}
+
+TEST_P(AmdMachineDump, SmnMailboxAndPmTableSectionsFollowThePciDump) {
+    const SimulatedDump& run = DumpOf(GetParam());
+    ASSERT_TRUE(run.ran) << run.output;
+    const std::string& report = run.report;
+    const std::string smn = Between(report, "\nSMN Register dump:\n" + kDashes, "\nMailbox dump:");
+    ASSERT_FALSE(smn.empty());
+    EXPECT_LT(report.find("\nPCI Register dump:"), report.find("\nSMN Register dump:"));
+
+    // Every block: its title with the root complex's IDs, the column line, and rows of 16 bytes
+    // whose SMN addresses count up from the block's base.
+    const std::regex blockTitle(R"(\n\nSMN on PCI 0x1022:0x[0-9A-F]{4}\n\n\t\t 0   1   2   3   4   5   6   7   8   9   A   B   C   D   E   F\n)");
+    EXPECT_GE(Count(smn, blockTitle), 1u);
+    EXPECT_EQ(Count(smn, std::regex(R"(\n0x[0-9A-F]{8}\t(?:[0-9A-F]{2}  ){0,15}(?=\n0x))")), 0u)
+        << "rows end after 16 bytes, except at a block's end";
+
+    // One "Mailbox on Package" per package, each followed by its records, one per line.
+    const std::string mailboxes = Between(report, "\nMailbox dump:\n" + kDashes, "\nAMD PM Table");
+    const std::regex packageTitle(R"(\n\nMailbox on Package (\d+)\n)");
+    const std::regex record(R"(\nMId: 0x[0-9A-F]{8} - Output: 0x[0-9A-F]{8} \(-?\d{10}\))");
+    if (!mailboxes.empty()) {
+        EXPECT_GE(Count(mailboxes, packageTitle), 1u);
+        EXPECT_GE(Count(mailboxes, record), 1u);
+    }
+
+    // Every PM table: its header, then one line per entry numbered from 0 with its byte offset.
+    const std::regex tableHeader(R"(^AMD PM Table on Bus \d+ Index \d+ Version 0x[0-9A-F]+ Length (\d+)$)");
+    const auto lines = Lines(report);
+    std::smatch match;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (!std::regex_match(lines[i], match, tableHeader)) continue;
+        const size_t length = std::stoul(match[1]);
+        ASSERT_LE(i + length, lines.size() - 1) << lines[i];
+        for (size_t entry = 0; entry < length; ++entry) {
+            char prefix[64];
+            std::snprintf(prefix, sizeof prefix, "Offset %04zu (0x%04zX): ", entry, entry * 4);
+            ASSERT_EQ(lines[i + 1 + entry].rfind(prefix, 0), 0u) << lines[i] << " entry " << entry;
+        }
+        if (i + 1 + length < lines.size()) {
+            EXPECT_EQ(lines[i + 1 + length].rfind("Offset ", 0), std::string::npos);
+        }
+    }
+    EXPECT_EQ(report.back(), '\n');
+}
+
+std::string TestName(const testing::TestParamInfo<std::string>& info) {
+    std::string name = info.param;
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(SimulatedMachines, MachineDump, testing::ValuesIn(IntelAndViaMachines()), TestName);
+INSTANTIATE_TEST_SUITE_P(SimulatedAmdMachines, AmdMachineDump, testing::ValuesIn(AmdSmnMachines()), TestName);
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "tests/dump/simulated_dump.h"
 
+#include "amd/pm_table_layout.h"
+
 #include <stdlib.h>
 #include <sys/wait.h>
 
@@ -62,18 +64,110 @@ SimulatedDump RunOnMachine(const std::string& machine, const std::string& descri
     return run;
 }
 
-std::set<uint32_t> LiveMsrsOf(const std::string& machineFile) {
-    // The fixed-counter controls are switched on by the clock threads, which may or may not
-    // have run when the report reads them.
-    std::set<uint32_t> live = {0x38D, 0x38F};
-    const std::regex liveMsr(R"(^\s*(cpu\s+\S+\s+)?msr\s+(\S+)\s+live\b)");
+namespace {
+
+// The addresses of the machine file's live lines of one directive ("msr", "smn"), with or
+// without the prefix that names their processors or node ("cpu", "node").
+std::set<uint32_t> LiveAddressesOf(const std::string& machineFile, const std::string& prefix,
+                                   const std::string& directive) {
+    std::set<uint32_t> live;
+    const std::regex liveLine("^\\s*(" + prefix + "\\s+\\S+\\s+)?" + directive + "\\s+(\\S+)\\s+live\\b");
     std::istringstream lines(ReadFile(machineFile));
     std::smatch match;
     for (std::string line; std::getline(lines, line);) {
-        if (std::regex_search(line, match, liveMsr)) live.insert(static_cast<uint32_t>(std::stoul(match[2], nullptr, 0)));
+        if (std::regex_search(line, match, liveLine)) live.insert(static_cast<uint32_t>(std::stoul(match[2], nullptr, 0)));
     }
     return live;
 }
+
+// Which entries of a PM table move: the package's PPT, TDC and hottest core, and the per-core
+// arrays of the version's layout (the simulated SMU writes no per-core arrays for a version
+// without layout).
+class MovingPmEntries {
+public:
+    explicit MovingPmEntries(uint32_t version) {
+        const PmTableLayout& layout = PmTableLayoutForVersion(version);
+        if (PmTableOffset(layout.powerOffset) >= 0) {
+            first_ = layout.powerOffset;
+            end_ = layout.powerOffset + 3 * layout.coreCount;
+        }
+    }
+    bool Moves(uint32_t entry) const {
+        return entry == kPpt || entry == kTdc || entry == kHottest || (entry >= first_ && entry < end_);
+    }
+
+private:
+    static constexpr uint32_t kPpt = 1, kTdc = 3, kHottest = 5;
+    uint32_t first_ = 0;
+    uint32_t end_ = 0;
+};
+
+std::string MaskedRow(const std::string& line, size_t labelEnd) {
+    return line.substr(0, labelEnd) + "\t<measured>";
+}
+
+}  // namespace
+
+std::string MaskAmdMovingValues(const std::string& report, const std::set<uint32_t>& liveMsrs,
+                                const std::set<uint32_t>& liveSmn) {
+    constexpr uint32_t kRowMask = ~0xFu;
+    std::set<uint32_t> liveRows;
+    for (uint32_t address : liveSmn) liveRows.insert(address & kRowMask);
+    // The host bridges' SMN pairs: 0x60/0x64, 0xB8/0xBC and 0xC4/0xC8.
+    static const std::set<std::string> kSmnPairRows = {"60", "B0", "C0"};
+    const std::regex pmHeader(R"(^AMD PM Table on Bus \d+ Index \d+ Version 0x([0-9A-F]+) Length \d+$)");
+    const std::regex pmEntry(R"(^Offset (\d{4}) \(0x[0-9A-F]{4}\): )");
+    // A core slot that reads 0.0 holds no core: it stays in the report.
+    const std::string kZeroEntry = "0.000000";
+    const std::regex smnRow(R"(^0x([0-9A-F]{8})\t)");
+
+    std::string masked;
+    std::istringstream lines(MaskMovingValues(report, liveMsrs));
+    bool amdVendor = false, hostBridgeClass = false, inHostBridge = false;
+    bool inSmnSection = false;
+    MovingPmEntries pmTable(0);
+    std::smatch match;
+    for (std::string line; std::getline(lines, line);) {
+        if (StartsWith(line, "Bus #: ")) {
+            amdVendor = hostBridgeClass = inHostBridge = false;
+        } else if (line == "Vendor ID:\t\t0x1022") {
+            amdVendor = true;
+        } else if (line == "Class Code ID:\t\t0x0006") {
+            hostBridgeClass = true;
+        } else if (line == "Sub Class Code ID:\t0x0000") {
+            inHostBridge = amdVendor && hostBridgeClass;
+        } else if (StartsWith(line, "SMN Register dump:")) {
+            inSmnSection = true;
+            inHostBridge = false;
+        } else if (std::regex_search(line, match, pmHeader)) {
+            pmTable = MovingPmEntries(static_cast<uint32_t>(std::stoul(match[1], nullptr, 16)));
+        }
+        const size_t tab = line.find('\t');
+        if (inHostBridge && tab != std::string::npos && kSmnPairRows.count(line.substr(0, tab)) != 0) {
+            line = MaskedRow(line, tab);
+        } else if (inSmnSection && std::regex_search(line, match, smnRow) &&
+                   liveRows.count(static_cast<uint32_t>(std::stoul(match[1], nullptr, 16))) != 0) {
+            line = MaskedRow(line, tab);
+        } else if (std::regex_search(line, match, pmEntry) && pmTable.Moves(static_cast<uint32_t>(std::stoul(match[1]))) &&
+                   line.substr(match[0].length()) != kZeroEntry) {
+            line = match[0].str() + "<measured>";
+        }
+        masked += line + '\n';
+    }
+    // The report's own last line has no newline of its own when it ends without one.
+    if (!report.empty() && report.back() != '\n' && !masked.empty()) masked.pop_back();
+    return masked;
+}
+
+std::set<uint32_t> LiveMsrsOf(const std::string& machineFile) {
+    // The fixed-counter controls are switched on by the clock threads, which may or may not
+    // have run when the report reads them.
+    std::set<uint32_t> live = LiveAddressesOf(machineFile, "cpu", "msr");
+    live.insert({0x38D, 0x38F});
+    return live;
+}
+
+std::set<uint32_t> LiveSmnOf(const std::string& machineFile) { return LiveAddressesOf(machineFile, "node", "smn"); }
 
 std::string MaskMovingValues(const std::string& report, const std::set<uint32_t>& liveMsrs) {
     static const char* const kMeasured[] = {"Processor speed:\t", "Measured base clock:\t", "Measured APIC clock:\t"};

@@ -21,6 +21,16 @@ SimulatedDump RunOnMachine(const std::string& machine, const std::string& descri
 // clocks and the rows of the MSRs that are live on the machine.
 std::string MaskMovingValues(const std::string& report, const std::set<uint32_t>& liveMsrs);
 
+// The AMD sections' moving values masked as well: the SMN block rows that hold a live SMN
+// register of the machine, the rows of the host bridges' SMN index/data pairs in the PCI dump
+// (they hold the last SMN access), and the PM-table entries the SMU moves (PPT, TDC, the
+// hottest core, and the non-zero entries of the per-core arrays of the table's layout).
+std::string MaskAmdMovingValues(const std::string& report, const std::set<uint32_t>& liveMsrs,
+                                const std::set<uint32_t>& liveSmn);
+
+// The SMN addresses a machine file describes as live registers (of any node).
+std::set<uint32_t> LiveSmnOf(const std::string& machineFile);
+
 // The MSR indexes a machine file describes as live registers, and the ones the program
 // itself changes while the report is written.
 std::set<uint32_t> LiveMsrsOf(const std::string& machineFile);
