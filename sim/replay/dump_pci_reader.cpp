@@ -55,7 +55,9 @@ void ReadIdentification(DumpCursor& lines, DumpPciFunction& f) {
 }
 
 // Sixteen "%02X" bytes (fewer in the last row of an SMN block) after the row's label.
+// A masked copy shows a row that moves as "LABEL <measured>": read as zeros.
 std::vector<uint8_t> RowBytes(DumpCursor& lines, const std::vector<std::string>& words, size_t most) {
+    if (words.size() == 2 && words[1] == kMaskedValue) return std::vector<uint8_t>(most);
     if (words.size() < 2 || words.size() - 1 > most) lines.Fail("a grid row holds 1 to 16 bytes after its offset");
     std::vector<uint8_t> bytes;
     for (size_t i = 1; i < words.size(); ++i) bytes.push_back(static_cast<uint8_t>(ParseHex(words[i], lines.Line(), 2)));
@@ -116,9 +118,7 @@ void ReadSmnBlock(DumpCursor& lines, RegisterDump& dump, const std::string& titl
         if (block.bytes.empty()) block.base = static_cast<uint32_t>(address);
         if (block.bytes.size() % kRowBytes != 0 || address != block.base + block.bytes.size())
             lines.Fail("SMN rows follow each other 16 bytes apart");
-        // A masked copy shows a row that moves as "0xADDRESS <measured>".
-        const bool masked = words.size() == 2 && words[1] == kMaskedValue;
-        const std::vector<uint8_t> bytes = masked ? std::vector<uint8_t>(kRowBytes) : RowBytes(lines, words, kRowBytes);
+        const std::vector<uint8_t> bytes = RowBytes(lines, words, kRowBytes);
         block.bytes.insert(block.bytes.end(), bytes.begin(), bytes.end());
     }
     dump.smn.push_back(std::move(block));
