@@ -125,11 +125,12 @@ void ReadPmTable(DumpCursor& lines, RegisterDump& dump, const std::string& title
     for (uint32_t i = 0; i < length; ++i) {
         const std::string line = lines.Take();
         const std::vector<std::string> e = Words(line);
-        char label[24];
+        char label[24], number[16];
         std::snprintf(label, sizeof label, "(0x%04X):", i * 4);
+        std::snprintf(number, sizeof number, "%04u", i);
         if (e.size() != 4 || e[0] != "Offset" || ParseDecimal(e[1], lines.Line()) != i || e[2] != label)
             lines.Fail("expected entry " + std::to_string(i) + " of the table at line " + std::to_string(table.line) +
-                       ": \"Offset " + std::to_string(i) + " " + label + " VALUE\"");
+                       ": \"Offset " + number + " " + label + " VALUE\"");
         table.entries.push_back(Entry(lines, e[3]));
     }
     dump.pmTables.push_back(std::move(table));
