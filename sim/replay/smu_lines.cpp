@@ -28,6 +28,7 @@ constexpr size_t kEntriesPerLine = 8;
 // Where a table goes when the dump does not show its base: above the converted machine's
 // firmware tables, one 64 KiB window per node.
 constexpr uint64_t kDefaultTableBase = 0xD0000000, kDefaultTableStride = 0x10000, kTable2Distance = 0x1000;
+constexpr uint64_t kMostPhysicalAddress = (uint64_t{1} << 52) - 1;
 
 constexpr int kAnyPackageType = -1;
 struct GenerationRule {
@@ -227,6 +228,10 @@ void WriteSmu(std::ostream& out, const sim::SmuGeneration& g, uint32_t node, con
         bool found[2] = {false, false};
         FindBases(g, smu, base, found);
         if (!found[1]) base[1] = base[0] + kTable2Distance;
+        for (uint64_t& at : base) {
+            // No processor addresses memory there (a damaged reply): the default place instead.
+            if (at > kMostPhysicalAddress) at = kDefaultTableBase + node * kDefaultTableStride + (&at - base) * kTable2Distance;
+        }
         uint32_t version = smu.tables[0] != nullptr ? smu.tables[0]->version : 0;
         for (const DumpMailboxRecord* r : smu.records) {
             if (g.table.version != 0 && r->message == g.table.version && MailboxOf(g, *r) == std::string("rsmu") &&

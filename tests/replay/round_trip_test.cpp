@@ -105,7 +105,6 @@ TEST_P(RoundTrip, TheDumpOfTheConvertedMachineEqualsTheDumpItCameFrom) {
     const std::string& machine = GetParam();
     ScratchDirectory original;
     const ProgramRun first = RunProgram(original, Quoted(machine));
-    if (!first.showedBoxes && IsAmd(machine)) GTEST_SKIP() << "the program does not start on this AMD machine yet";
     ASSERT_TRUE(first.showedBoxes) << first.screen;
     ASSERT_EQ(first.status, 0);
     ASSERT_FALSE(first.dump.empty());
@@ -123,8 +122,8 @@ TEST_P(RoundTrip, TheDumpOfTheConvertedMachineEqualsTheDumpItCameFrom) {
     EXPECT_NE(second.screen.find(model.substr(model.find("Model"))), std::string::npos) << second.screen;
 }
 
-// Where the program does not start (the AMD machines for now), the register dump writer it runs
-// at start-up still does, through the generic system: the round trip runs through the writer.
+// The same round trip through the register dump writer alone (dump_probe), on the AMD machines:
+// a difference here lies in the dump or the converter, not in what the program does later.
 class WriterRoundTrip : public testing::TestWithParam<std::string> {};
 
 TEST_P(WriterRoundTrip, TheDumpOfTheConvertedMachineEqualsTheDumpItCameFrom) {
