@@ -7,13 +7,14 @@
 #include "amd/pm_table_info.h"
 #include "platform/kernel_access.h"
 #include "platform/kernel_mode.h"
-#include "realpath/simulated_machine_name.h"
+#include "support/simulated_machine_row.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -90,14 +91,6 @@ const MachineExpectation kMachines[] = {
      {0.1, 5}, {0.65, 1.3}, {40, 96}},
 };
 
-const MachineExpectation* CurrentMachine() {
-    const std::string name = SimulatedMachineName();
-    for (const MachineExpectation& m : kMachines) {
-        if (name == m.machine) return &m;
-    }
-    return nullptr;
-}
-
 // One table read as the Zen package reads it: AmdReadPmTable, Store, release the buffer.
 std::shared_ptr<PmTableInfo> ReadTable(IKernelMode* kernel, uint32_t bus, uint32_t index) {
     PmTableBuffer buffer;
@@ -114,9 +107,8 @@ std::shared_ptr<PmTableInfo> ReadTable(IKernelMode* kernel, uint32_t bus, uint32
 class SimulatedPmTables : public testing::Test {
 protected:
     void SetUp() override {
-        expected = CurrentMachine();
-        ASSERT_NE(expected, nullptr) << "run under scripts/simrun with one of the machines of kMachines, not '"
-                                     << SimulatedMachineName() << "'";
+        expected = SimulatedMachineRow(std::span<const MachineExpectation>(kMachines));
+        ASSERT_NE(expected, nullptr) << "run under scripts/simrun with one of the machines of kMachines";
         kernel = ardentis::ProcessKernelMode();
     }
 

@@ -76,6 +76,41 @@ TEST(LegacyPowerReport, UncoreIsWhatThePackageLeavesNeverBelowZero) {
     EXPECT_EQ(none.GetUncorePower(), -1);
 }
 
+TEST(ZenPowerReport, CoresAreTheSumOfTheCoreSensorsAndUncoreWhatThePackageLeaves) {
+    struct Case {
+        const char* what;
+        bool package;
+        std::vector<int64_t> cores;
+        int64_t coresPower;
+        int64_t uncore;
+    } cases[] = {
+        {"two cores below the package", true, {10000, 12000}, 22000, 18000},
+        {"cores that take the whole package", true, {20000, 20000}, 40000, 0},
+        {"cores above the package", true, {25000, 20000}, 45000, 0},
+        {"one milliwatt left", true, {39999}, 39999, 1},
+        {"no per-core sensors", true, {}, -1, -1},
+        {"no package sensor", false, {10000, 12000}, 22000, -1},
+    };
+    for (const auto& c : cases) {
+        FakeKernelMode kernel;
+        ClockedPackage package(&kernel, {});
+        if (c.package) package.AddInfoField(std::make_shared<Fixed<SensorPower>>(SensorKind::PowerPackage, 40000));
+        for (int64_t mw : c.cores) package.AddInfoField(std::make_shared<Fixed<SensorPower>>(SensorKind::PowerCores, mw));
+        // A plane the Zen line does not show.
+        package.AddInfoField(std::make_shared<Fixed<SensorPower>>(SensorKind::PowerOther, 99000));
+        AmdZenPowerReportProvider power(&package);
+        EXPECT_TRUE(power.HasPower()) << c.what;
+        EXPECT_EQ(power.GetPackagePower(), c.package ? 40000 : -1) << c.what;
+        EXPECT_EQ(power.GetCoresPower(), c.coresPower) << c.what;
+        EXPECT_EQ(power.GetUncorePower(), c.uncore) << c.what;
+        EXPECT_EQ(power.GetGraphicsPower(), -1) << c.what;
+        EXPECT_EQ(power.GetDramPower(), -1) << c.what;
+    }
+    FakeKernelMode kernel;
+    ClockedPackage bare(&kernel, {});
+    EXPECT_FALSE(AmdZenPowerReportProvider(&bare).HasPower());
+}
+
 TEST(CoreVid, PackageAnswerIsTheHighestCoreAndOutOfRangeIsZero) {
     FakeKernelMode kernel;
     auto package = std::make_shared<ClockedPackage>(&kernel, std::vector<ClockedPackage::Core>{});

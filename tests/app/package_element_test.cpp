@@ -8,7 +8,7 @@
 #include "model/sensor_kinds.h"
 #include "model/sensor_types.h"
 #include "support/fake_kernel_mode.h"
-#include "support/pty_screen.h"
+#include "support/pty_test.h"
 
 #include <gtest/gtest.h>
 
@@ -76,24 +76,10 @@ public:
     std::vector<std::shared_ptr<ScriptedTemperature>> temperatures;
 };
 
-class DisplayOnPty : public ::testing::Test {
+class DisplayOnPty : public OnPty {
 protected:
-    static void SetUpTestSuite() { screen_ = new PtyScreen(40, 80); }
-    static void TearDownTestSuite() {
-        delete screen_;
-        screen_ = nullptr;
-    }
-    void SetUp() override { werase(screen_->window); }
-
-    WINDOW* Window() { return screen_->window; }
-    std::string Row(int row) { return screen_->Row(row); }
-    std::string At(int row, int col, size_t n) { return Row(row).substr(static_cast<size_t>(col), n); }
-
     FakeKernelMode kernel_;
-    static PtyScreen* screen_;
 };
-
-PtyScreen* DisplayOnPty::screen_ = nullptr;
 
 TEST_F(DisplayOnPty, FourCoreBoxWithoutPowerHasSevenRowsAndColumnsAt32To68) {
     auto package = std::make_shared<ScriptedPackage>(&kernel_, 4);
