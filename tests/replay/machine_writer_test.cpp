@@ -237,3 +237,20 @@ TEST(ConvertedMachine, AnswersTheSmuMessagesAndHoldsThePmTablesAsDumped) {
             ASSERT_EQ(RamFloat(*m, bases[t] + 4 * i), dump.pmTables[t].entries[i]) << "table " << t << " entry " << i;
     }
 }
+
+// A processor the program cached no CPUID for answers the first processor's leaves with its
+// own APIC ID, so that the program tells it apart again.
+TEST(ConvertedMachine, GivesAProcessorDumpedWithoutCpuidTheFirstOnesLeaves) {
+    std::string text = Golden("core2-duo");
+    const size_t second = text.find("APIC ID:", text.find("APIC ID:") + 1);
+    const size_t table = text.find("Standard functions", second), msrs = text.find("MSR address", second);
+    ASSERT_LT(table, msrs);
+    text.erase(table, msrs - table);
+    const replay::RegisterDump dump = replay::ReadRegisterDump(text);
+    ASSERT_TRUE(dump.cpus[1].cpuid.empty());
+    const auto m = sim::ParseMachine(replay::WriteMachine(dump, "test"));
+    const replay::DumpCpuidRecord& first = dump.cpus[0].Leaf(1)->records[0];
+    EXPECT_EQ(m->Cpuid(1, 1, 0).eax, first.eax);
+    EXPECT_EQ(m->Cpuid(1, 1, 0).ebx, (first.ebx & 0x00FFFFFFu) | uint32_t(dump.cpus[1].apicId) << 24);
+    EXPECT_EQ(m->Cpuid(1, 0x80000002, 0).eax, m->Cpuid(0, 0x80000002, 0).eax);
+}
