@@ -20,7 +20,7 @@
 //       [size=BYTES cores-at=ENTRY core-slots=N]
 //       [core-watts=LOW:HIGH] [core-volts=LOW:HIGH] [core-temp=LOW:HIGH] [soc-watts=W]
 //       [ppt=W] [tdc=A] [tjmax=DEGREES]
-//       [busy-reads=1] [response=1] [silent=LIST] [fd=LIST] [refuse=LIST]
+//       [fixed-tables=1] [busy-reads=1] [response=1] [silent=LIST] [fd=LIST] [refuse=LIST]
 //       [MAILBOX:MESSAGE=ARG0[,ARG1...]] ...
 // silent: "rsmu", "mp1:0x2C", ... messages that never get a response; fd: "rsmu:0x05*6",
 // a message answered 0xFD that many times first; refuse: "mp1:0x2C:0xFF", a message always
@@ -165,6 +165,7 @@ private:
         base_[0] = p.Integer("table-base", 0);
         base_[1] = p.Integer("table2-base", base_[0] + kDefaultTable2Distance);
         layouts_[version_] = LayoutOf(p, version_);
+        fixedTables_ = p.Integer("fixed-tables", 0) != 0;
         if (p.Has("next-version")) {
             nextVersion_ = static_cast<uint32_t>(p.Integer("next-version", 0));
             nextVersionAfter_ = p.Integer("next-version-after", 1);
@@ -225,7 +226,7 @@ private:
         static const std::set<std::string> keys = {
             "generation", "version", "table-base", "table2-base", "next-version", "next-version-after", "size",
             "cores-at", "core-slots", "slots", "cpus", "core-watts", "core-volts", "core-temp", "soc-watts", "ppt",
-            "tdc", "tjmax", "busy-reads", "response", "silent", "fd", "refuse"};
+            "tdc", "tjmax", "busy-reads", "response", "silent", "fd", "refuse", "fixed-tables"};
         for (const auto& [key, value] : p.All()) {
             size_t colon = key.find(':');
             if (colon == std::string::npos) {
@@ -308,6 +309,7 @@ private:
         if (size == 0) return true;
         uint8_t* to = ctx.machine.RamAt(base_[table], size);
         if (!to) return false;
+        if (fixedTables_) return true;
         std::map<uint32_t, PmCoreReading> cores;
         PmPackageReading package = package_;
         package.ppt = static_cast<float>(socWatts_);
@@ -342,6 +344,7 @@ private:
     uint64_t nextVersionAfter_ = 0;
     uint64_t polls_ = 0;
     uint64_t base_[2] = {0, 0};
+    bool fixedTables_ = false;  // the tables are what memory holds: the poll writes nothing
     std::map<uint32_t, PmTableLayout> layouts_;
     std::vector<uint32_t> slots_;
     std::vector<int> cpus_;

@@ -108,16 +108,44 @@ void AddLeaf(std::map<Key, SharedLines>& lines, int cpu, int count, const DumpCp
     }
 }
 
+// The leaves of another processor, answered with this one's APIC ID where CPUID reports it.
+std::vector<DumpCpuidLeaf> BorrowedLeaves(const std::vector<DumpCpuidLeaf>& leaves, uint64_t apicId) {
+    constexpr uint32_t kLeafFeatures = 0x1, kLeafNodeIdentifiers = 0x8000001E;
+    constexpr unsigned kFeaturesApicShift = 24;
+    std::vector<DumpCpuidLeaf> borrowed = leaves;
+    const uint32_t id = static_cast<uint32_t>(apicId);
+    for (DumpCpuidLeaf& entry : borrowed) {
+        for (DumpCpuidRecord& r : entry.records) {
+            if (entry.leaf == kLeafFeatures) r.ebx = (r.ebx & 0x00FFFFFF) | (id & 0xFF) << kFeaturesApicShift;
+            if (entry.leaf == kLeafExtendedTopology || entry.leaf == kLeafV2ExtendedTopology) r.edx = id;
+            if (entry.leaf == kLeafNodeIdentifiers) r.eax = id;
+        }
+    }
+    return borrowed;
+}
+
 }  // namespace
 
 void WriteCpuidLines(std::ostream& out, const RegisterDump& dump) {
     const int count = static_cast<int>(dump.cpus.size());
     std::map<Key, SharedLines> lines;
+    const DumpThread* donor = nullptr;
+    for (const DumpThread& cpu : dump.cpus) {
+        if (donor == nullptr && !cpu.cpuid.empty()) donor = &cpu;
+    }
+    bool borrowed = false;
     for (int cpu = 0; cpu < count; ++cpu) {
-        for (const DumpCpuidLeaf& entry : dump.cpus[cpu].cpuid) AddLeaf(lines, cpu, count, entry);
+        const DumpThread& thread = dump.cpus[cpu];
+        const bool borrow = thread.cpuid.empty() && donor != nullptr;
+        borrowed |= borrow;
+        for (const DumpCpuidLeaf& entry : borrow ? BorrowedLeaves(donor->cpuid, thread.apicId) : thread.cpuid)
+            AddLeaf(lines, cpu, count, entry);
     }
     out << "\n# CPUID as dumped. The dump holds the standard and extended ranges only: other ranges\n"
            "# (hypervisor, 0xC0000000) answer zeros.\n";
+    if (borrowed)
+        out << "# Processors the dump shows without CPUID answer the first dumped processor's leaves with\n"
+               "# their own APIC ID.\n";
     for (const auto& [key, shared] : lines) shared.Write(out);
 }
 

@@ -1,5 +1,4 @@
-// PCI functions with their configuration images, the SMN blocks, and the AMD sections that
-// are not converted yet.
+// PCI functions with their configuration images; AMD host bridges become root complexes.
 #include <cstdio>
 #include <iterator>
 #include <map>
@@ -22,12 +21,6 @@ constexpr uint32_t kHostBridgeClass = 0x060000;  // class, sub-class, interface 
 constexpr uint32_t kDataFabricFirstDevice = 0x18, kDataFabricLastDevice = 0x1F;
 constexpr size_t kDataFabricRootBus = 0x84;
 
-uint32_t Dword(const std::vector<uint8_t>& bytes, size_t at) {
-    uint32_t value = 0;
-    for (size_t i = 0; i < 4 && at + i < bytes.size(); ++i) value |= uint32_t{bytes[at + i]} << (8 * i);
-    return value;
-}
-
 bool RowIsZero(const std::vector<uint8_t>& bytes, size_t at) {
     for (size_t i = at; i < at + kRowBytes && i < bytes.size(); ++i) {
         if (bytes[i] != 0) return false;
@@ -44,24 +37,13 @@ std::string Address(const DumpPciFunction& f) {
 // A row of four dwords from at, as "pci-dword" or "smn" values.
 std::string RowDwords(const std::vector<uint8_t>& bytes, size_t at) {
     std::string text;
-    for (size_t i = at; i < at + kRowBytes && i < bytes.size(); i += 4) text += ' ' + Hex(Dword(bytes, i), 8);
+    for (size_t i = at; i < at + kRowBytes && i < bytes.size(); i += 4) text += ' ' + Hex(DwordAt(bytes, i), 8);
     return text;
 }
 
 bool IsAmdRootComplex(const DumpPciFunction& f) {
-    return f.device == 0 && f.function == 0 && (Dword(f.config, 0) & 0xFFFF) == kAmdPciVendor &&
-           Dword(f.config, 8) >> 8 == kHostBridgeClass && f.config.size() == kLegacyConfigSize;
-}
-
-// The node of each root bus the data-fabric functions name.
-std::map<uint32_t, uint32_t> NodesByRootBus(const RegisterDump& dump) {
-    std::map<uint32_t, uint32_t> nodes;
-    for (const DumpPciFunction& f : dump.pci) {
-        if (f.bus == 0 && f.device >= kDataFabricFirstDevice && f.device <= kDataFabricLastDevice && f.function == 0 &&
-            (Dword(f.config, 0) & 0xFFFF) == kAmdPciVendor && f.config.size() > kDataFabricRootBus)
-            nodes.emplace(Dword(f.config, kDataFabricRootBus) & 0xFF, f.device - kDataFabricFirstDevice);
-    }
-    return nodes;
+    return f.device == 0 && f.function == 0 && (DwordAt(f.config, 0) & 0xFFFF) == kAmdPciVendor &&
+           DwordAt(f.config, 8) >> 8 == kHostBridgeClass && f.config.size() == kLegacyConfigSize;
 }
 
 // A root complex the data fabric does not name belongs to the node of the nearest root bus
@@ -73,7 +55,7 @@ uint32_t NodeOf(const std::map<uint32_t, uint32_t>& nodes, uint32_t bus) {
 
 void WriteFunctionLine(std::ostream& out, const DumpPciFunction& f, bool rootComplex,
                        const std::map<uint32_t, uint32_t>& nodes) {
-    const std::string ids = Hex(Dword(f.config, 0) & 0xFFFF, 4).substr(2) + ':' + Hex(Dword(f.config, 0) >> 16, 4).substr(2);
+    const std::string ids = Hex(DwordAt(f.config, 0) & 0xFFFF, 4).substr(2) + ':' + Hex(DwordAt(f.config, 0) >> 16, 4).substr(2);
     if (rootComplex) {
         char bus[4];
         std::snprintf(bus, sizeof bus, "%02X", f.bus & 0xFF);
@@ -100,29 +82,20 @@ void WritePci(std::ostream& out, const RegisterDump& dump) {
     }
 }
 
-void WriteSmn(std::ostream& out, const RegisterDump& dump) {
-    if (dump.smn.empty()) return;
-    out << "\n# SMN blocks as dumped.\n";
-    for (const DumpSmnBlock& block : dump.smn) {
-        out << "# read through PCI " << Hex(block.vendorId, 4) << ':' << Hex(block.deviceId, 4) << '\n';
-        for (size_t at = 0; at < block.bytes.size(); at += kRowBytes)
-            out << "smn " << Hex(block.base + at, 8) << RowDwords(block.bytes, at) << '\n';
-    }
-}
-
-void WriteUnconverted(std::ostream& out, const RegisterDump& dump) {
-    for (const DumpUnconverted& text : dump.unconverted) {
-        out << "# Not converted yet: " << text.title << " (dump lines " << text.firstLine << " to " << text.lastLine
-            << ").\n";
-    }
-}
-
 }  // namespace
+
+std::map<uint32_t, uint32_t> NodesByRootBus(const RegisterDump& dump) {
+    std::map<uint32_t, uint32_t> nodes;
+    for (const DumpPciFunction& f : dump.pci) {
+        if (f.bus == 0 && f.device >= kDataFabricFirstDevice && f.device <= kDataFabricLastDevice && f.function == 0 &&
+            (DwordAt(f.config, 0) & 0xFFFF) == kAmdPciVendor && f.config.size() > kDataFabricRootBus)
+            nodes.emplace(DwordAt(f.config, kDataFabricRootBus) & 0xFF, f.device - kDataFabricFirstDevice);
+    }
+    return nodes;
+}
 
 void WriteDeviceLines(std::ostream& out, const RegisterDump& dump) {
     WritePci(out, dump);
-    WriteSmn(out, dump);
-    WriteUnconverted(out, dump);
 }
 
 }  // namespace replay

@@ -55,7 +55,9 @@ void ReadIdentification(DumpCursor& lines, DumpPciFunction& f) {
 }
 
 // Sixteen "%02X" bytes (fewer in the last row of an SMN block) after the row's label.
+// A masked copy shows a row that moves as "LABEL <measured>": read as zeros.
 std::vector<uint8_t> RowBytes(DumpCursor& lines, const std::vector<std::string>& words, size_t most) {
+    if (words.size() == 2 && words[1] == kMaskedValue) return std::vector<uint8_t>(most);
     if (words.size() < 2 || words.size() - 1 > most) lines.Fail("a grid row holds 1 to 16 bytes after its offset");
     std::vector<uint8_t> bytes;
     for (size_t i = 1; i < words.size(); ++i) bytes.push_back(static_cast<uint8_t>(ParseHex(words[i], lines.Line(), 2)));
@@ -108,7 +110,8 @@ void ReadSmnBlock(DumpCursor& lines, RegisterDump& dump, const std::string& titl
     block.vendorId = static_cast<uint32_t>(ParseHex(w[3].substr(0, colon), lines.Line(), 4));
     block.deviceId = static_cast<uint32_t>(ParseHex(w[3].substr(colon + 1), lines.Line(), 4));
     TakeGridHeader(lines);
-    while (!lines.AtEnd() && !lines.Peek().empty()) {
+    // The last block's rows run on to the title of the mailbox section.
+    while (!lines.AtSectionEnd() && !lines.Peek().empty()) {
         const std::string line = lines.Take();
         const std::vector<std::string> words = Words(line);
         const uint64_t address = ParseHex(words[0], lines.Line(), 8);
@@ -121,26 +124,8 @@ void ReadSmnBlock(DumpCursor& lines, RegisterDump& dump, const std::string& titl
     dump.smn.push_back(std::move(block));
 }
 
-// Mailbox replies and PM tables: kept as text that the machine does not take yet.
-struct UnconvertedKind {
-    const char* start;       // the line that opens it
-    const char* lineStarts;  // what every further line starts with
-    const char* alsoStarts;
-};
-constexpr UnconvertedKind kMailboxes = {"Mailbox dump", "Mailbox on Package", "MId:"};
-constexpr UnconvertedKind kPmTable = {"AMD PM Table on Bus", "Offset ", "Offset "};
-
-void ReadUnconverted(DumpCursor& lines, RegisterDump& dump, const UnconvertedKind& kind, const std::string& title) {
-    DumpUnconverted text{lines.Line(), lines.Line(), title};
-    for (;;) {
-        lines.SkipBlankLines();
-        const std::string next = lines.Peek();
-        if (lines.AtEnd() || !(StartsWith(next, kind.lineStarts) || StartsWith(next, kind.alsoStarts))) break;
-        lines.Take();
-        text.lastLine = lines.Line();
-    }
-    dump.unconverted.push_back(text);
-}
+constexpr char kMailboxTitle[] = "Mailbox dump";
+constexpr char kPmTableStart[] = "AMD PM Table on Bus";
 
 }  // namespace
 
@@ -177,20 +162,20 @@ void ReadSmnSection(DumpCursor& lines, RegisterDump& dump) {
         std::string title;
         if (lines.AtEnd()) return;
         if (lines.AtSectionTitle(&title)) {
-            if (title != kMailboxes.start) {
+            if (title != kMailboxTitle) {
                 lines.Take();
                 lines.Fail("the section \"" + title + "\" does not belong after the SMN register dump");
             }
             lines.Take();
             lines.Take();
-            ReadUnconverted(lines, dump, kMailboxes, "SMU mailbox replies");
+            ReadMailboxes(lines, dump);
             continue;
         }
         const std::string line = lines.Take();
         if (StartsWith(line, "SMN on PCI")) {
             ReadSmnBlock(lines, dump, line);
-        } else if (StartsWith(line, kPmTable.start)) {
-            ReadUnconverted(lines, dump, kPmTable, line);
+        } else if (StartsWith(line, kPmTableStart)) {
+            ReadPmTable(lines, dump, line);
         } else {
             lines.FailUnknown(line, "the SMN register dump");
         }

@@ -14,6 +14,11 @@ void ReadPciSection(DumpCursor& lines, RegisterDump& dump);
 // The SMN blocks, then what follows them on AMD machines (mailbox replies, PM tables).
 void ReadSmnSection(DumpCursor& lines, RegisterDump& dump);
 
+// After the SMN blocks: the lines of "Mailbox dump" after its title, and one PM table after its
+// title line (taken already).
+void ReadMailboxes(DumpCursor& lines, RegisterDump& dump);
+void ReadPmTable(DumpCursor& lines, RegisterDump& dump, const std::string& title);
+
 // The column header of the hex grids: "0 1 2 ... F".
 bool IsGridHeader(const std::string& line);
 

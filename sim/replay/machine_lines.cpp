@@ -10,6 +10,12 @@ std::string Hex(uint64_t value, int digits) {
     return text;
 }
 
+uint32_t DwordAt(const std::vector<uint8_t>& bytes, size_t at) {
+    uint32_t value = 0;
+    for (size_t i = 0; i < 4 && at + i < bytes.size(); ++i) value |= uint32_t{bytes[at + i]} << (8 * i);
+    return value;
+}
+
 std::string CpuList(const std::vector<int>& cpus, int count) {
     if (static_cast<int>(cpus.size()) == count && count > 1) return "all";
     std::string list;

@@ -10,6 +10,8 @@
 namespace replay {
 
 std::string Hex(uint64_t value, int digits = 0);  // "0x1F", zero-padded to digits
+// The little-endian dword at at (zero beyond the end).
+uint32_t DwordAt(const std::vector<uint8_t>& bytes, size_t at);
 // "3", "0-7", "0,2,4-5", or "all" when the list holds every one of count processors.
 std::string CpuList(const std::vector<int>& cpus, int count);
 

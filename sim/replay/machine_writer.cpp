@@ -94,6 +94,7 @@ std::string WriteMachine(const RegisterDump& dump, const std::string& source) {
     WriteMsrLines(out, dump, clocks);
     WritePlatformLines(out, dump, clocks);
     WriteDeviceLines(out, dump);
+    WriteSmuLines(out, dump);
     return out.str();
 }
 

@@ -71,10 +71,22 @@ struct DumpSmnBlock {
     std::vector<uint8_t> bytes;
 };
 
-// Text the reader keeps without converting it: its first and last line numbers and title.
-struct DumpUnconverted {
-    int firstLine = 0, lastLine = 0;
-    std::string title;
+// One SMU mailbox reply of "Mailbox dump" (AMD): the message, what the program sent and what
+// came back, and the SMN addresses of the mailbox's command, response and argument registers.
+struct DumpMailboxRecord {
+    int line = 0;
+    int package = 0;  // of the "Mailbox on Package N" line above it
+    uint32_t message = 0;
+    uint32_t output[6] = {}, input[6] = {};
+    uint32_t cmd = 0, rsp = 0, args = 0;
+};
+
+// One SMU power-management table (AMD): "AMD PM Table on Bus B Index I Version 0xV Length L"
+// and its entries, each the float the report printed.
+struct DumpPmTable {
+    int line = 0;
+    uint32_t bus = 0, index = 0, version = 0;
+    std::vector<float> entries;
 };
 
 struct RegisterDump {
@@ -85,7 +97,8 @@ struct RegisterDump {
     std::vector<DumpThread> cpus;
     std::vector<DumpPciFunction> pci;
     std::vector<DumpSmnBlock> smn;
-    std::vector<DumpUnconverted> unconverted;  // mailbox replies and power-management tables
+    std::vector<DumpMailboxRecord> mailboxes;  // in report order
+    std::vector<DumpPmTable> pmTables;
 };
 
 }  // namespace replay

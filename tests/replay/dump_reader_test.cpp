@@ -67,6 +67,28 @@ TEST(DumpReader, ReadsEverySectionOfADump) {
     EXPECT_EQ(dump.pci[1].config.size(), 4096u);  // rows beyond F0 collapsed into "..."
 }
 
+TEST(DumpReader, ReadsTheSmnBlocksMailboxRepliesAndPmTablesOfAnAmdDump) {
+    const replay::RegisterDump dump = replay::ReadRegisterDump(Golden("raven-ridge-apu"));
+    ASSERT_EQ(dump.smn.size(), 3u);
+    EXPECT_EQ(dump.smn[1].base, 0x5A000u);
+    EXPECT_EQ(dump.smn[1].bytes.size(), 96u);
+    EXPECT_EQ(dump.smn[2].deviceId, 0x15D0u);
+    ASSERT_EQ(dump.mailboxes.size(), 10u);
+    const replay::DumpMailboxRecord& base = dump.mailboxes[2];  // R 0B(3): the low dword of table 1's base
+    EXPECT_EQ(base.message, 0x0Bu);
+    EXPECT_EQ(base.output[0], 0xDE000000u);  // printed "(-570425344)" as well
+    EXPECT_EQ(base.input[0], 3u);
+    EXPECT_EQ(base.cmd, 0x3B10A20u);
+    EXPECT_EQ(base.args, 0x3B10A88u);
+    EXPECT_EQ(dump.mailboxes[5].cmd, 0x3B10A08u);  // HSMP
+    ASSERT_EQ(dump.pmTables.size(), 2u);
+    EXPECT_EQ(dump.pmTables[0].version, 0x1E0004u);
+    EXPECT_EQ(dump.pmTables[0].entries.size(), 386u);
+    EXPECT_EQ(dump.pmTables[0].entries[2], 65.0f);
+    EXPECT_EQ(dump.pmTables[1].index, 1u);
+    EXPECT_EQ(dump.pmTables[1].entries.size(), 41u);
+}
+
 TEST(DumpReader, ReadsTheConfigurationImageRowByRow) {
     const replay::RegisterDump dump = replay::ReadRegisterDump(Golden("intel-desktop"));
     ASSERT_FALSE(dump.pci.empty());
@@ -105,6 +127,7 @@ struct BrokenDump {
     // Breaks the lines of a good dump; returns the number of the line the reader must name.
     int (*breakIt)(std::vector<std::string>& lines);
     const char* reason;  // a part of the message
+    const char* machine = "via-nano-x2";  // whose report is broken
 };
 
 const BrokenDump kBrokenDumps[] = {
@@ -184,12 +207,60 @@ const BrokenDump kBrokenDumps[] = {
          return static_cast<int>(l.size());
      },
      "is not a line of the SMN register dump"},
+    {"SmnRowLeftOut",
+     [](std::vector<std::string>& l) {
+         const int row = LineOf(l, "0x00059810");
+         l.erase(l.begin() + row - 1);
+         return row;
+     },
+     "16 bytes apart", "raven-ridge-apu"},
+    {"MailboxReplyCut",
+     [](std::vector<std::string>& l) {
+         const int row = LineOf(l, "MId: 0x0000002A");
+         l[row - 1].resize(l[row - 1].find(" - Input"));
+         return row;
+     },
+     "expected \"MId:", "raven-ridge-apu"},
+    {"MailboxOutputEdited",
+     [](std::vector<std::string>& l) {
+         const int row = LineOf(l, "MId: 0x00000002");
+         l[row - 1].replace(l[row - 1].find("0x001E4A00"), 10, "0x001E4A01");
+         return row;
+     },
+     "is not the output", "raven-ridge-apu"},
+    {"MailboxReplyWithoutPackage",
+     [](std::vector<std::string>& l) {
+         const int row = LineOf(l, "Mailbox on Package");
+         l.erase(l.begin() + row - 1);
+         return row + 1;
+     },
+     "before the first \"Mailbox on Package", "raven-ridge-apu"},
+    {"PmTableEntryLeftOut",
+     [](std::vector<std::string>& l) {
+         const int row = LineOf(l, "Offset 0100 ");
+         l.erase(l.begin() + row - 1);
+         return row;
+     },
+     "expected entry 100 of the table at line 1341: \"Offset 0100 (0x0190)", "raven-ridge-apu"},
+    {"PmTableCut",
+     [](std::vector<std::string>& l) {
+         l.resize(LineOf(l, "Offset 0040 "));
+         return static_cast<int>(l.size()) + 1;
+     },
+     "ends early", "raven-ridge-apu"},
+    {"PmTableEntryEdited",
+     [](std::vector<std::string>& l) {
+         const int row = LineOf(l, "Offset 0002 ");
+         l[row - 1] += "x";
+         return row;
+     },
+     "is not a table entry", "raven-ridge-apu"},
 };
 
 class BrokenDumps : public testing::TestWithParam<BrokenDump> {};
 
 TEST_P(BrokenDumps, NameTheLineAtFault) {
-    std::vector<std::string> lines = Lines(Golden("via-nano-x2"));
+    std::vector<std::string> lines = Lines(Golden(GetParam().machine));
     const int line = GetParam().breakIt(lines);
     try {
         replay::ReadRegisterDump(Join(lines));

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -170,3 +171,86 @@ INSTANTIATE_TEST_SUITE_P(Machines, ConvertedFirmware, testing::ValuesIn(kFirmwar
                          });
 
 }  // namespace
+
+namespace {
+
+// One exchange with an SMU mailbox of the machine, as the driver runs it; the response and
+// the first argument of the reply.
+std::pair<uint32_t, uint32_t> SendMessage(sim::Machine& m, uint32_t node, uint32_t cmd, uint32_t rsp, uint32_t args,
+                                          uint32_t message, uint32_t argument) {
+    m.WriteSmn(0, 0, node, rsp, 0);
+    m.WriteSmn(0, 0, node, args, argument);
+    for (uint32_t i = 1; i < 6; ++i) m.WriteSmn(0, 0, node, args + 4 * i, 0);
+    m.WriteSmn(0, 0, node, cmd, message);
+    uint32_t response = 0;
+    for (int read = 0; read < 16 && response == 0; ++read) response = m.ReadSmn(0, 0, node, rsp);
+    return {response, m.ReadSmn(0, 0, node, args)};
+}
+
+float RamFloat(const sim::Machine& m, uint64_t address) {
+    const uint8_t* at = m.RamAt(address, 4);
+    float value = -1;
+    if (at != nullptr) std::memcpy(&value, at, 4);
+    return value;
+}
+
+}  // namespace
+
+// A package lists its nodes one after the other; each node's SMN blocks and SMU go to that node.
+TEST(ConvertedMachine, PutsTheSmnBlocksOfEachNodeOnThatNode) {
+    std::string text = Golden("threadripper-1950x");
+    const std::string row = "0x0005A000\t00  00  00  00";
+    const size_t second = text.find(row, text.find(row) + 1);
+    ASSERT_NE(second, std::string::npos);
+    text.replace(second, row.size(), "0x0005A000\t11  22  33  44");
+    const std::string machine = Convert(text);
+    const auto m = sim::ParseMachine(machine);
+    EXPECT_EQ(m->ReadSmn(0, 0, 1, 0x5A000), 0x44332211u);
+    EXPECT_EQ(m->ReadSmn(0, 0, 0, 0x5A000), 0u);
+    // Both nodes' SMUs answer their first message as dumped.
+    for (uint32_t node : {0u, 1u}) {
+        EXPECT_EQ(SendMessage(*m, node, 0x3B1051C, 0x3B10568, 0x3B10590, 0x02, 0),
+                  std::make_pair(uint32_t{1}, uint32_t{0x002B3700}))
+            << "node " << node;
+    }
+}
+
+// Raven Ridge: replies as dumped, exchanges that failed fail again, the table messages answer
+// with the dumped version and bases, and both tables hold the dumped entries.
+TEST(ConvertedMachine, AnswersTheSmuMessagesAndHoldsThePmTablesAsDumped) {
+    const replay::RegisterDump dump = replay::ReadRegisterDump(Golden("raven-ridge-apu"));
+    const auto m = sim::ParseMachine(replay::WriteMachine(dump, "test"));
+    const uint32_t rsmu[] = {0x3B10A20, 0x3B10A80, 0x3B10A88}, hsmp[] = {0x3B10A08, 0x3B10A68, 0x3B10A48};
+    auto send = [&](const uint32_t* box, uint32_t message, uint32_t argument) {
+        return SendMessage(*m, 0, box[0], box[1], box[2], message, argument);
+    };
+    EXPECT_EQ(send(rsmu, 0x02, 0), std::make_pair(uint32_t{1}, uint32_t{0x001E4A00}));
+    EXPECT_EQ(send(hsmp, 0x2A, 1), std::make_pair(uint32_t{1}, uint32_t{0x00000E10}));
+    EXPECT_EQ(send(hsmp, 0x2C, 1).first, 0xFEu);
+    EXPECT_EQ(send(rsmu, 0x0C, 0).second, 0x1E0004u);      // the table version
+    EXPECT_EQ(send(rsmu, 0x0B, 5).second, 0xDE001000u);   // the low dword of table 2's base
+    EXPECT_EQ(send(rsmu, 0x3D, 3).first, 1u);              // a poll leaves the dumped table
+    ASSERT_EQ(dump.pmTables.size(), 2u);
+    const uint64_t bases[] = {0xDE000000, 0xDE001000};
+    for (size_t t = 0; t < 2; ++t) {
+        for (size_t i = 0; i < dump.pmTables[t].entries.size(); ++i)
+            ASSERT_EQ(RamFloat(*m, bases[t] + 4 * i), dump.pmTables[t].entries[i]) << "table " << t << " entry " << i;
+    }
+}
+
+// A processor the program cached no CPUID for answers the first processor's leaves with its
+// own APIC ID, so that the program tells it apart again.
+TEST(ConvertedMachine, GivesAProcessorDumpedWithoutCpuidTheFirstOnesLeaves) {
+    std::string text = Golden("core2-duo");
+    const size_t second = text.find("APIC ID:", text.find("APIC ID:") + 1);
+    const size_t table = text.find("Standard functions", second), msrs = text.find("MSR address", second);
+    ASSERT_LT(table, msrs);
+    text.erase(table, msrs - table);
+    const replay::RegisterDump dump = replay::ReadRegisterDump(text);
+    ASSERT_TRUE(dump.cpus[1].cpuid.empty());
+    const auto m = sim::ParseMachine(replay::WriteMachine(dump, "test"));
+    const replay::DumpCpuidRecord& first = dump.cpus[0].Leaf(1)->records[0];
+    EXPECT_EQ(m->Cpuid(1, 1, 0).eax, first.eax);
+    EXPECT_EQ(m->Cpuid(1, 1, 0).ebx, (first.ebx & 0x00FFFFFFu) | uint32_t(dump.cpus[1].apicId) << 24);
+    EXPECT_EQ(m->Cpuid(1, 0x80000002, 0).eax, m->Cpuid(0, 0x80000002, 0).eax);
+}

@@ -2,8 +2,7 @@
 // register dump; dump2machine turns the dump into a machine; the program runs again on that
 // machine (simrun --dump) and shows its boxes. Both dumps, with the values that move from run
 // to run masked as the dump goldens mask them, must be equal: identification, CPUID, MSRs, PCI.
-// AMD machines are left out while the program does not start on them, and while their dumps
-// hold SMN blocks, SMU mailbox replies or PM tables, which the converter does not take yet.
+// On AMD machines that includes the SMN blocks, the SMU mailbox replies and the PM tables.
 #include "replay/replay_shell.h"
 #include "sim/replay/dump_reader.h"
 #include "support/tmux_session.h"
@@ -39,12 +38,6 @@ std::vector<std::string> DescribedMachines() {
 
 bool IsAmd(const std::string& machine) {
     return std::regex_search(ReadFile(MachineFile(machine)), std::regex(R"((^|\n)\s*vendor\s+"AuthenticAMD")"));
-}
-
-// Sections of the dump the converted machine does not reproduce yet.
-bool HasUnconvertedSections(const std::string& dump) {
-    const replay::RegisterDump read = replay::ReadRegisterDump(dump);
-    return !read.smn.empty() || !read.unconverted.empty();
 }
 
 // Empty when the texts are equal; otherwise their first different line, numbered.
@@ -95,7 +88,10 @@ std::string CompareDumps(const std::string& machine, const std::string& replayMa
     std::set<uint32_t> moving = LiveMsrsOf(MachineFile(machine));
     const std::set<uint32_t> replayedMoving = LiveMsrsOf(replayMachine);
     moving.insert(replayedMoving.begin(), replayedMoving.end());
-    return FirstDifference(MaskMovingValues(dumped, moving), MaskMovingValues(replayed, moving));
+    // The converted machine's SMN registers and PM tables hold the dumped values and stay.
+    const std::set<uint32_t> movingSmn = LiveSmnOf(MachineFile(machine));
+    return FirstDifference(MaskAmdMovingValues(dumped, moving, movingSmn),
+                           MaskAmdMovingValues(replayed, moving, movingSmn));
 }
 
 ShellResult Convert(const ScratchDirectory& dir, const std::string& dump) {
@@ -109,12 +105,9 @@ TEST_P(RoundTrip, TheDumpOfTheConvertedMachineEqualsTheDumpItCameFrom) {
     const std::string& machine = GetParam();
     ScratchDirectory original;
     const ProgramRun first = RunProgram(original, Quoted(machine));
-    if (!first.showedBoxes && IsAmd(machine)) GTEST_SKIP() << "the program does not start on this AMD machine yet";
     ASSERT_TRUE(first.showedBoxes) << first.screen;
     ASSERT_EQ(first.status, 0);
     ASSERT_FALSE(first.dump.empty());
-    if (HasUnconvertedSections(first.dump))
-        GTEST_SKIP() << "SMN blocks, SMU mailbox replies and PM tables are not converted yet";
 
     ScratchDirectory replay;
     const ShellResult converted = Convert(replay, original.File("Ardentis-Dump.txt"));
@@ -129,8 +122,8 @@ TEST_P(RoundTrip, TheDumpOfTheConvertedMachineEqualsTheDumpItCameFrom) {
     EXPECT_NE(second.screen.find(model.substr(model.find("Model"))), std::string::npos) << second.screen;
 }
 
-// Where the program does not start (the AMD machines for now), the register dump writer it runs
-// at start-up still does, through the generic system: the round trip runs through the writer.
+// The same round trip through the register dump writer alone (dump_probe), on the AMD machines:
+// a difference here lies in the dump or the converter, not in what the program does later.
 class WriterRoundTrip : public testing::TestWithParam<std::string> {};
 
 TEST_P(WriterRoundTrip, TheDumpOfTheConvertedMachineEqualsTheDumpItCameFrom) {
@@ -139,8 +132,6 @@ TEST_P(WriterRoundTrip, TheDumpOfTheConvertedMachineEqualsTheDumpItCameFrom) {
     const SimulatedDump first = RunOnMachine(machine, "", write);
     ASSERT_TRUE(first.ran) << first.output;
     ASSERT_FALSE(first.report.empty()) << first.output;
-    if (HasUnconvertedSections(first.report))
-        GTEST_SKIP() << "SMN blocks, SMU mailbox replies and PM tables are not converted yet";
 
     ScratchDirectory replay;
     std::ofstream(replay.File("dump.txt"), std::ios::binary) << first.report;
