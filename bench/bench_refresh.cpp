@@ -8,8 +8,9 @@
 // (/proc/PID/task/TID/schedstat, nanoseconds) and the preload library's figures (requests,
 // migrations, CPUID executions and the CPU time spent inside the simulation, per thread kind).
 // The program's own cost is the process's CPU time minus the simulation's. The floor per
-// refresh is requests × triplet + migrations × migration + CPUIDs × CPUID, each cost measured
-// here, in the same run, on real system calls and the real instruction.
+// refresh is requests × triplet + migrations × migration + CPUIDs × CPUID (+ the stats of the
+// device node that the client makes before some requests × stat), each cost measured here, in
+// the same run, on real system calls and the real instruction.
 //
 //   build/bench/bench_refresh [--seconds N] [--repeats R] [MACHINE ...]
 #include <fcntl.h>
@@ -70,6 +71,7 @@ struct Floor {
     double tripletNs = 0;    // open + ioctl + close of a real character device
     double migrationNs = 0;  // pinning to another processor and running there
     double cpuidNs = 0;      // one CPUID instruction
+    double statNs = 0;       // one stat of a device node (the client checks the node before some requests)
 };
 
 // The median of several timed batches, so one preempted batch does not move the figure.
@@ -92,6 +94,10 @@ Floor MeasureFloor() {
         unsigned char record[64] = {};
         (void)!ioctl(fd, 0x8000E000u, record);  // a driver-style request code: ENOTTY here
         close(fd);
+    });
+    floor.statNs = MedianNsPerCall(9, 2000, [](int) {
+        struct stat node {};
+        (void)stat("/dev/null", &node);
     });
     cpu_set_t original;
     sched_getaffinity(0, sizeof original, &original);
@@ -130,7 +136,7 @@ struct RunFigures {
     std::string why;
     double startupMs = 0;
     double refreshes = 0;
-    double requests = 0, migrations = 0, cpuids = 0;   // per refresh
+    double requests = 0, migrations = 0, cpuids = 0, stats = 0;   // per refresh
     double ownMainMs = 0, ownOtherMs = 0;               // per refresh
     double simMs = 0;                                   // per refresh
     double peakRssMb = 0;
@@ -308,6 +314,7 @@ RunFigures RunOnce(const Machine& machine, double seconds) {
     f.requests = (b.stats.requests - a.stats.requests) / n;
     f.migrations = (b.stats.migrations - a.stats.migrations) / n;
     f.cpuids = (b.stats.cpuids - a.stats.cpuids) / n;
+    f.stats = (b.stats.stats - a.stats.stats) / n;
     const double simMain = static_cast<double>(b.stats.sim_ns_main - a.stats.sim_ns_main);
     const double simOther = static_cast<double>(b.stats.sim_ns_other - a.stats.sim_ns_other);
     f.simMs = (simMain + simOther) / n / 1e6;
@@ -359,8 +366,8 @@ int main(int argc, char** argv) {
 
     const Floor floor = MeasureFloor();
     std::printf("Floor on this host (median of 9 batches): open+ioctl+close %.2f us, migration %.2f us, "
-                "CPUID %.3f us\n",
-                floor.tripletNs / 1e3, floor.migrationNs / 1e3, floor.cpuidNs / 1e3);
+                "CPUID %.3f us, stat %.2f us\n",
+                floor.tripletNs / 1e3, floor.migrationNs / 1e3, floor.cpuidNs / 1e3, floor.statNs / 1e3);
     std::printf("Per refresh, between two frames %.0f s apart after a 2 s warm-up; %d runs per machine: "
                 "median [min-max].\n\n",
                 seconds, repeats);
@@ -390,7 +397,7 @@ int main(int argc, char** argv) {
         double requests = 0, migrations = 0, cpuids = 0, floorMs = 0;
         for (const RunFigures& f : runs) {
             const double fl = (f.requests * floor.tripletNs + f.migrations * floor.migrationNs +
-                               f.cpuids * floor.cpuidNs) / 1e6;
+                               f.cpuids * floor.cpuidNs + f.stats * floor.statNs) / 1e6;
             const double o = f.ownMainMs + f.ownOtherMs;
             own.push_back(o);
             ratio.push_back(fl > 0 ? (o + fl) / fl : 0);

@@ -302,6 +302,7 @@ static void fill_stat64(struct stat64 *st)
 #define STAT_DEVICE(path, buffer, fill) \
     do {                                \
         if (preload_is_device_path(path)) { \
+            preload_count_stat();       \
             fill(buffer);               \
             return 0;                   \
         }                               \
@@ -383,6 +384,7 @@ int __fxstatat64(int version, int dirfd, const char *path, struct stat64 *st, in
 int statx(int dirfd, const char *path, int flags, unsigned mask, struct statx *st)
 {
     if (preload_is_device_path(path)) {
+        preload_count_stat();
         memset(st, 0, sizeof(*st));
         st->stx_mask = STATX_BASIC_STATS;
         st->stx_mode = DEVICE_MODE;

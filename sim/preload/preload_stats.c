@@ -64,6 +64,12 @@ void preload_count_open(void)
         add(&block->opens, 1);
 }
 
+void preload_count_stat(void)
+{
+    if (block)
+        add(&block->stats, 1);
+}
+
 uint64_t preload_sim_begin(void)
 {
     if (!block || depth++ > 0)

@@ -8,7 +8,7 @@
 #include <stdint.h>
 
 #define PRELOAD_STATS_MAGIC 0x53544153u /* "SATS" */
-#define PRELOAD_STATS_VERSION 2u
+#define PRELOAD_STATS_VERSION 3u
 
 /* The file's layout. Every counter only grows; readers take two snapshots and subtract. */
 struct preload_stats_block {
@@ -18,6 +18,7 @@ struct preload_stats_block {
     uint64_t migrations;      /* affinity changes of a thread */
     uint64_t cpuids;          /* CPUID instructions executed (trapped) */
     uint64_t opens;           /* opens of the device node */
+    uint64_t stats;           /* stat calls on the device node's path (answered without a system call) */
     uint64_t sim_ns_main;     /* CPU time inside the simulation, main thread */
     uint64_t sim_ns_other;    /* the same, every other thread */
     uint64_t trap_ns;         /* calibrated kernel cost of one CPUID trap, counted as simulation */
@@ -35,6 +36,7 @@ void preload_count_request(void);
 void preload_count_migration(void);
 void preload_count_cpuid(void);
 void preload_count_open(void);
+void preload_count_stat(void);
 
 /* A span of simulation work on the calling thread: begin returns a token for end. Nested spans
  * count once, at the outermost. */
