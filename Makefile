@@ -7,7 +7,7 @@ FUZZ_BUILD ?= build-fuzz
 MACHINE    ?=
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps build demo test test-asan fuzz clean
+.PHONY: all deps build demo test test-asan fuzz clean module install uninstall test-kernel
 
 all: build
 
@@ -41,5 +41,34 @@ fuzz: deps
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	@scripts/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
+# The pelmix kernel module, against the running kernel's headers or KDIR=.
+MODULE_BUILD   ?= build-module
+# The driver version the core reports (0x20301 is 2.3.1) names the DKMS package.
+MODULE_VERSION := $(shell v=$$(grep -o 'PELMIX_DRIVER_VERSION 0x[0-9A-Fa-f]*' driver/pelmix_ioctl.h | cut -d' ' -f2); \
+                    echo $$((v >> 16)).$$(((v >> 8) & 255)).$$((v & 255)))
+KDIR           ?= /lib/modules/$(shell uname -r)/build
+module:
+	@[ -d "$(KDIR)" ] || scripts/install-deps module || { \
+	  echo "make module: no kernel headers at $(KDIR); install the headers of your kernel" \
+	       "or pass KDIR=/path/to/headers" >&2; exit 1; }
+	driver/linux/stage-source $(MODULE_BUILD)/pelmix $(MODULE_VERSION)
+	$(MAKE) -C $(KDIR) M=$(abspath $(MODULE_BUILD)/pelmix) -j $(JOBS) modules
+	@echo "module: $(MODULE_BUILD)/pelmix/pelmix.ko"
+
+# ardentis with pcidevs.txt beside it, and the module as a DKMS package that DKMS builds
+# for the running kernel (where its headers are installed) and for every later kernel.
+PREFIX ?= /usr/local
+install: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target ardentis pcidevs
+	@scripts/install-deps dkms
+	@MODULE_VERSION=$(MODULE_VERSION) PREFIX=$(PREFIX) BUILD=$(BUILD) scripts/install-ardentis install
+
+uninstall:
+	@MODULE_VERSION=$(MODULE_VERSION) PREFIX=$(PREFIX) BUILD=$(BUILD) scripts/install-ardentis uninstall
+
+# The module in a real Debian kernel under QEMU, driven by the real program.
+test-kernel: deps $(BUILD)/build.ninja
+	@BUILD=$(BUILD) MODULE_VERSION=$(MODULE_VERSION) tests/kernel/test-kernel
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(MODULE_BUILD) build-kernel-test

@@ -4,6 +4,7 @@
 #include "diagnostics/dump_buffer.h"
 #include "diagnostics/dump_sections.h"
 #include "platform/cpuid_leaves.h"
+#include "platform/cpuid_walk_bounds.h"
 
 #include <cstring>
 #include <map>
@@ -89,9 +90,12 @@ void WriteCpuidTable(DumpBuffer& out, const std::vector<CpuHardwareProvider::Cpu
     uint32_t expected = 0;
     for (const auto& [leaf, rows] : leaves) {
         WriteRangeTitle(out, leaf, expected);
-        if (leaf != kLeafAmdLast) {
+        // Fill rows stay within one range's reach: a leaf far beyond the last one (a range
+        // the cache does not walk) is shown without a run of zero rows up to it.
+        if (leaf != kLeafAmdLast && leaf - expected <= cpuid::kMaxLeavesPerRange) {
             for (; expected < leaf; ++expected) WriteLeaf(out, expected, zeroRow);
         }
+        expected = leaf;
         ++expected;
         WriteLeaf(out, leaf, rows);
     }

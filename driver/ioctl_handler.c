@@ -1,6 +1,6 @@
 /* Request handlers and the dispatch by request code. */
 #include "ioctl_handler.h"
-#include "amd-smu-link.h"
+#include "amd-mailbox.h"
 #include "intel.h"
 #include "legacy-mp.h"
 #include "Misc.h"
@@ -364,7 +364,7 @@ u32 ioctl_amd_read_pm_tables(void *user)
     buffer = allocZeroed(record.size);
     if (!buffer)
         return PELMIX_ENOMEM;
-    status = LinkAmdReadPmTable(record.pciBus, record.tableIndex,
+    status = AmdReadPmTable(record.pciBus, record.tableIndex,
                                 buffer + PELMIX_PM_TABLE_HEADER_BYTES,
                                 record.size - PELMIX_PM_TABLE_HEADER_BYTES, (u32 *)buffer,
                                 (u32 *)(buffer + 4));

@@ -1,9 +1,9 @@
 /* Module entry points of pelmix-core, called by the kernel glue. */
 #include "pelmix_core.h"
-#include "amd-smu-link.h"
 #include "intel.h"
 #include "ioctl_handler.h"
 #include "Misc.h"
+#include "amd-mailbox.h"
 #include "msr-permissions.h"
 
 void init_blob(void)
@@ -11,7 +11,7 @@ void init_blob(void)
     ResetBaseClockMessages();
     SetMsrPermissions();
     GetPMTimerPort();
-    LinkInitializeAmdSmuMailboxes();
+    InitializeAmdSmuMailboxes();
     InitializeIntelMchbar();
 }
 
@@ -19,6 +19,6 @@ void deinit_blob(void)
 {
     ReleaseResources();
     FreeMsrHashTable();
-    LinkCleanupAmdSmuMailboxes();
+    CleanupAmdSmuMailboxes();
     CleanIntelMchbar();
 }

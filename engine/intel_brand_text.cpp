@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <vector>
 
 namespace ardentis::intel {
 
@@ -57,6 +58,39 @@ size_t MatchAt(const char* word, size_t wordLength, const char* pattern) {
     return tail == 0 ? 0 : tail + 1;
 }
 
+// The words of brand, with a word of one capital letter that comes right before a number
+// moved behind that number ("CPU  M 520  @" reads "CPU 520M @").
+std::string LetterBehindNumber(const char* brand) {
+    std::vector<std::string> words;
+    for (const char* p = brand; *p != '\0';) {
+        while (*p == ' ') {
+            ++p;
+        }
+        const char* end = p;
+        while (*end != '\0' && *end != ' ') {
+            ++end;
+        }
+        if (end != p) {
+            words.emplace_back(p, end);
+        }
+        p = end;
+    }
+    std::string text;
+    for (size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        const bool letter = word.size() == 1 && std::isupper(static_cast<unsigned char>(word[0]));
+        if (letter && i + 1 < words.size() && std::isdigit(static_cast<unsigned char>(words[i + 1][0]))) {
+            words[i + 1] += word;
+            continue;
+        }
+        if (!text.empty()) {
+            text += ' ';
+        }
+        text += word;
+    }
+    return text;
+}
+
 }  // namespace
 
 std::string CleanBrandString(const std::string& brand, const char* codeName) {
@@ -78,19 +112,39 @@ std::string CleanBrandString(const std::string& brand, const char* codeName) {
     EraseEvery(text, "(R)");
     EraseFirst(text, " CPU");
     EraseFirst(text, " Processor");
+    text = CollapseBlanks(text);
     if (codeName != nullptr && codeName[0] != '\0') {
-        text += " (";
+        text += text.empty() ? "(" : " (";
         text += codeName;
         text += ")";
     }
     return text;
 }
 
+std::string CollapseBlanks(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    bool blank = false;
+    for (const char c : text) {
+        if (c == ' ') {
+            blank = true;
+            continue;
+        }
+        if (blank && !out.empty()) {
+            out += ' ';
+        }
+        blank = false;
+        out += c;
+    }
+    return out;
+}
+
 bool FindModelNumber(const char* brand, const char* pattern, std::string* out) {
     if (brand == nullptr || pattern == nullptr || pattern[0] == '\0') {
         return false;
     }
-    const char* p = brand;
+    const std::string words = LetterBehindNumber(brand);
+    const char* p = words.c_str();
     while (*p != '\0') {
         while (*p == ' ') {
             ++p;

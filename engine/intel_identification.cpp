@@ -7,6 +7,7 @@
 #include "engine/intel_ident_tables.h"
 #include "engine/intel_msr.h"
 #include "engine/intel_name_tables.h"
+#include "platform/cpuid_walk_bounds.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -24,10 +25,6 @@ constexpr uint32_t kLeafCacheParameters = 0x4;
 constexpr uint32_t kLeafCacheDescriptors = 0x2;
     constexpr BitField kTopologyEcxLevelType{15, 8};  // leaf 0xB: 0 ends the levels
 constexpr uint32_t kLeafTopologyMinimum = 10;  // leaf 0xB exists above this highest leaf
-
-// Sub-leaves enumerated at most: a processor describes far fewer, and the bound keeps an
-// answer that never ends the enumeration from looping.
-constexpr uint32_t kMaxSubLeaves = 64;
 
 constexpr uint32_t kSteppingMask = 0xF;  // signatureRaw bits 3:0
 
@@ -72,7 +69,7 @@ std::unique_ptr<CpuRegisters[]> CIntel::ReadCacheLeaves(int index, uint32_t* cou
     if (FamilyModelOf(index) > 0x6DF && !IsNetBurst(index)) {
         const bool limited = IsCpuidLimited(index);
         SetCpuidLimit(index, false);
-        for (uint32_t sub = 0; sub < kMaxSubLeaves; ++sub) {
+        for (uint32_t sub = 0; sub < ardentis::cpuid::kMaxEnumeratedSubleaves; ++sub) {
             CpuRegisters regs;
             if (!Cpuid(index, &regs, kLeafCacheParameters, sub) || kCacheEaxType.Of(regs.eax) == 0) {
                 break;
@@ -102,7 +99,7 @@ void CIntel::ReadTopologyLeaves(int index, CDynamicList<GPRegInfo>* list) {
     if (!IsValidThread(index) || !Cpuid(index, &leaf0, kLeafVendor, 0) || leaf0.eax <= kLeafTopologyMinimum) {
         return;
     }
-    for (uint32_t sub = 0; sub < kMaxSubLeaves; ++sub) {
+    for (uint32_t sub = 0; sub < ardentis::cpuid::kMaxEnumeratedSubleaves; ++sub) {
         CpuRegisters regs;
         if (!Cpuid(index, &regs, kLeafExtendedTopology, sub) || kTopologyEcxLevelType.Of(regs.ecx) == 0) {
             break;
@@ -185,23 +182,17 @@ EngineText CIntel::GetProcessorName(int index) {
     }
     const IntelThreadRecord& r = records[index];
     const NameTable* table = FindNameTable(r.signatureRaw, r.familyModel);
-    if (table == nullptr) {
-        return EmptyText(kProcessorNameSize);
-    }
     EngineText brand = GetBrandString(index);
     const IdentFacts facts = GetIdentFacts(index, brand.get());
-    const NameRow* row = FindRow(table->rows, facts);
+    // A processor that no table or row names is named by what its brand string says.
+    const NameRow* row = table != nullptr ? FindRow(table->rows, facts) : nullptr;
     EngineText name = EmptyText(kProcessorNameSize);
     if (row == nullptr || row->style == NameStyle::CleanBrand) {
         const std::string clean = CleanBrandString(brand.get(), row != nullptr ? row->codeName : nullptr);
         std::strncpy(name.get(), clean.c_str(), kProcessorNameSize - 1);
         return name;
     }
-    std::string model = ModelNumberOf(*row, brand.get());
-    if (facts.extremeEdition && !model.empty() && row->family != nullptr &&
-        (std::strcmp(row->family, "Intel Core i5") == 0 || std::strcmp(row->family, "Intel Core i7") == 0)) {
-        model += "K";
-    }
+    const std::string model = ModelNumberOf(*row, brand.get());
     FormatProcessorName(name.get(), row->family, model.c_str(), row->codeName, table->mobilePrefix && facts.mobile);
     return name;
 }

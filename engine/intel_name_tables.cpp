@@ -28,6 +28,14 @@ constexpr NameRow Named(IdentKey key, const char* family, const char* model, con
     return {key, NameStyle::Format, codeName, family, model};
 }
 
+// A Format row whose model number carries letters that the brand spells elsewhere or not
+// at all.
+constexpr NameRow Spelled(NameRow row, const char* prefix, const char* suffix) {
+    row.modelPrefix = prefix;
+    row.modelSuffix = suffix;
+    return row;
+}
+
 constexpr Flag kSet = Flag::Set;
 constexpr uint32_t kServerPlatforms = Platforms(2, 7);
 
@@ -37,22 +45,34 @@ constexpr uint32_t kKabyLakeModels[] = {
     0x906A0, 0x906E0, 0xA0650, 0xA0660, 0xA0670, 0xA0680, 0xA06A0, 0xA06B0, 0xA06C0, 0xA06D0,
     0xB0650, 0xB0670, 0xB06A0, 0xB06C0, 0xB06D0, 0xB06E0, 0xB06F0, 0xC0650, 0xC0660, 0xC06C0,
 };
+// 0x806E0 holds four generations of the same die: the brand's model number tells them apart
+// (10th generation U: Comet Lake; a Y model: Kaby Lake-Y), then the stepping (11 and 12:
+// Whiskey Lake, 10: Kaby Lake-R), and the TDP only where the brand does not say.
 constexpr NameRow kKabyLake[] = {
-    Clean({.familyModels = {{0x806E0}}, .tdp = Is(0)}, "Kaby Lake-U/Y"),
-    Clean({.familyModels = {{0x806E0}}, .tdp = Below(8)}, "Kaby Lake-Y"),
+    Clean({.familyModels = {{0x806E0}}, .brandModel = "10%dU"}, "Comet Lake-U"),
+    Clean({.familyModels = {{0x806E0}}, .brandModel = "6405U"}, "Comet Lake-U"),
+    Clean({.familyModels = {{0x806E0}}, .brandModel = "5205U"}, "Comet Lake-U"),
+    Clean({.familyModels = {{0x806E0}}, .brandModel = "%dY"}, "Kaby Lake-Y"),
+    Clean({.familyModels = {{0x806E0}}, .tdp = {1, 7}}, "Kaby Lake-Y"),
     Clean({.familyModels = {{0x806E0}}, .stepping = AtLeast(11)}, "Whiskey Lake-U"),
     Clean({.familyModels = {{0x806E0}}, .stepping = Is(10)}, "Kaby Lake-R"),
+    Clean({.familyModels = {{0x806E0}}, .brandModel = "%dU"}, "Kaby Lake-U"),
+    Clean({.familyModels = {{0x806E0}}, .tdp = Is(0)}, "Kaby Lake-U/Y"),
     Clean({.familyModels = {{0x806E0}}}, "Kaby Lake-U"),
     Clean({.familyModels = {{0x906E0}}, .platformIds = kServerPlatforms, .isServer = kSet}, "Kaby Lake-EP"),
     Clean({.familyModels = {{0x906E0}}, .platformIds = kServerPlatforms}, "Kaby Lake-X"),
+    Clean({.familyModels = {{0x906E0}}, .stepping = Below(10), .brandModel = "7%dX"}, "Kaby Lake-X"),
     Clean({.familyModels = {{0x906E0}}, .stepping = Below(10)}, "Kaby Lake"),
     Clean({.familyModels = {{0x906E0}}}, "Coffee Lake"),
+    Clean({.familyModels = {{0x60660}}}, "Cannon Lake"),
     Clean({.familyModels = {{0x606A0}}}, "Ice Lake-SP"),
     Clean({.familyModels = {{0x706D0}}}, "Ice Lake"),
     Clean({.familyModels = {{0x706E0}}}, "Ice Lake-U"),
     Clean({.familyModels = {{0xA0650}}}, "Comet Lake"),
     Clean({.familyModels = {{0xA0660}}}, "Comet Lake-U"),
     Clean({.familyModels = {{0x806D0}}}, "Tiger Lake"),
+    // The H35 parts (i7-11370H, i5-11320H) are the U die at 35 W.
+    Clean({.familyModels = {{0x806C0}}, .brandModel = "11%dH"}, "Tiger Lake"),
     Clean({.familyModels = {{0x806C0}}}, "Tiger Lake-U"),
     Clean({.familyModels = {{0xA0670, 0xA0680}}}, "Rocket Lake"),
     Clean({.familyModels = {{0x90670}}}, "Alder Lake-S"),
@@ -64,22 +84,30 @@ constexpr NameRow kKabyLake[] = {
     Clean({.familyModels = {{0xA06A0}}}, "Meteor Lake-M/P"),
     Clean({.familyModels = {{0xA06B0}}}, "Meteor Lake-N"),
     Clean({.familyModels = {{0xA06C0}}}, "Meteor Lake-S"),
-    Clean({.familyModels = {{0xB0650}}}, "Meteor Lake"),
-    Clean({.familyModels = {{0xB06C0}}}, "Lunar Lake"),
-    Clean({.familyModels = {{0xC0650, 0xC0660}}}, "Arrow Lake"),
+    Clean({.familyModels = {{0xB06C0, 0xB06D0}}}, "Lunar Lake"),
+    // Core Ultra 200U: Arrow Lake-U, model 0xB5.
+    Clean({.familyModels = {{0xB0650, 0xC0650, 0xC0660}}}, "Arrow Lake"),
     Clean({.familyModels = {{0xC06C0}}}, "Panther Lake"),
 };
 
 // ---- Skylake ----
 constexpr uint32_t kSkylakeModels[] = {0x406E0, 0x50650, 0x506E0};
+// Without the platform id (a hypervisor hides MSR 0x17) a Xeon brand still makes the -SP
+// part and an X model the -X part.
 constexpr NameRow kSkylake[] = {
+    Clean({.familyModels = {{0x406E0}}, .brandModel = "%dY"}, "Skylake-Y"),
+    Clean({.familyModels = {{0x406E0}}, .brandModel = "%dU"}, "Skylake-U"),
     Clean({.familyModels = {{0x406E0}}, .tdp = Is(0)}, "Skylake-U/Y"),
     Clean({.familyModels = {{0x406E0}}, .tdp = Below(8)}, "Skylake-Y"),
     Clean({.familyModels = {{0x406E0}}}, "Skylake-U"),
     Clean({.familyModels = {{0x50650}}, .stepping = Below(6), .platformIds = kServerPlatforms, .isServer = kSet},
           "Skylake-SP"),
     Clean({.familyModels = {{0x50650}}, .stepping = Below(6), .platformIds = kServerPlatforms}, "Skylake-X"),
+    Clean({.familyModels = {{0x50650}}, .stepping = Below(6), .isServer = kSet}, "Skylake-SP"),
+    Clean({.familyModels = {{0x50650}}, .stepping = Below(6), .brandModel = "%dX"}, "Skylake-X"),
     Clean({.familyModels = {{0x50650}}, .stepping = Below(6)}, "Skylake"),
+    // Steppings 10 and 11 are the third generation of Xeon Scalable.
+    Clean({.familyModels = {{0x50650}}, .stepping = AtLeast(10)}, "Cooper Lake-SP"),
     Clean({.familyModels = {{0x50650}}, .isServer = kSet}, "Cascade Lake-SP"),
     Clean({.familyModels = {{0x50650}}}, "Cascade Lake-X"),
     Clean({.familyModels = {{0x506E0}}, .platformIds = kServerPlatforms, .isServer = kSet}, "Skylake-SP"),
@@ -90,6 +118,8 @@ constexpr NameRow kSkylake[] = {
 // ---- Broadwell ----
 constexpr uint32_t kBroadwellModels[] = {0x306D0, 0x40670, 0x406F0, 0x50660};
 constexpr NameRow kBroadwell[] = {
+    Clean({.familyModels = {{0x306D0}}, .brandModel = "%dY"}, "Broadwell-Y"),
+    Clean({.familyModels = {{0x306D0}}, .brandModel = "%dU"}, "Broadwell-U"),
     Clean({.familyModels = {{0x306D0}}, .tdp = Is(0)}, "Broadwell-U/Y"),
     Clean({.familyModels = {{0x306D0}}, .tdp = Below(8)}, "Broadwell-Y"),
     Clean({.familyModels = {{0x306D0}}}, "Broadwell-U"),
@@ -118,29 +148,40 @@ constexpr NameRow kIvyBridge[] = {
 };
 constexpr uint32_t kIvyBridgeServerModels[] = {0x306E0};
 constexpr NameRow kIvyBridgeServer[] = {
-    Clean({.platformIds = Platforms(3)}, "Sandy Bridge-EN"),
+    // The Xeon E5-2400 v2 on LGA 1356.
+    Clean({.platformIds = Platforms(3)}, "Ivy Bridge-EN"),
     Clean({.isServer = kSet}, "Ivy Bridge-EP/EX"),
     Clean({}, "Ivy Bridge-E"),
 };
 
 // ---- Sandy Bridge ----
 constexpr uint32_t kSandyBridgeModels[] = {0x206A0};
+// Model numbers with their letters: K unlocked, S and T low power, P without graphics, M,
+// QM and XM mobile. The brand spells them all.
 constexpr NameRow kSandyBridge[] = {
-    Named({.brandContains = "Xeon"}, "Intel Xeon", "E3-12%d0", "Sandy Bridge"),
-    Named({.mobile = kSet, .brandContains = "i7"}, "Intel Core i7", "2%d0QM", "Sandy Bridge"),
-    Named({.mobile = kSet, .brandContains = "i7"}, "Intel Core i7", "2%d0M", "Sandy Bridge"),
-    Named({.mobile = kSet, .brandContains = "i5"}, "Intel Core i5", "2%d0M", "Sandy Bridge"),
-    Named({.mobile = kSet, .brandContains = "i3"}, "Intel Core i3", "2%d0M", "Sandy Bridge"),
-    Named({.brandContains = "i7"}, "Intel Core i7", "2%d00S", "Sandy Bridge"),
-    Named({.brandContains = "i7"}, "Intel Core i7", "2%d00T", "Sandy Bridge"),
-    Named({.brandContains = "i7"}, "Intel Core i7", "2%d00", "Sandy Bridge"),
-    Named({.brandContains = "i5"}, "Intel Core i5", "2%d00S", "Sandy Bridge"),
-    Named({.brandContains = "i5"}, "Intel Core i5", "2%d00T", "Sandy Bridge"),
-    Named({.brandContains = "i5"}, "Intel Core i5", "2%d00", "Sandy Bridge"),
-    Named({.brandContains = "i3"}, "Intel Core i3", "2%d0", "Sandy Bridge"),
-    Named({.brandContains = "Pentium"}, "Intel Pentium", "G6%d0", "Sandy Bridge"),
-    Named({.brandContains = "Pentium"}, "Intel Pentium", "G8%d0", "Sandy Bridge"),
-    Named({.brandContains = "Celeron"}, "Intel Celeron", "G5%d0", "Sandy Bridge"),
+    Named({.brandContains = "Xeon"}, "Intel Xeon", "E3-12%d", "Sandy Bridge"),
+    Named({.brandContains = "i7"}, "Intel Core i7", "2%dXM", "Sandy Bridge"),
+    Named({.brandContains = "i7"}, "Intel Core i7", "2%dQM", "Sandy Bridge"),
+    Named({.brandContains = "i7"}, "Intel Core i7", "2%dM", "Sandy Bridge"),
+    Named({.brandContains = "i7"}, "Intel Core i7", "2%dK", "Sandy Bridge"),
+    Named({.brandContains = "i7"}, "Intel Core i7", "2%dS", "Sandy Bridge"),
+    Named({.brandContains = "i7"}, "Intel Core i7", "2%dT", "Sandy Bridge"),
+    Named({.brandContains = "i7"}, "Intel Core i7", "2%d", "Sandy Bridge"),
+    Named({.brandContains = "i5"}, "Intel Core i5", "2%dM", "Sandy Bridge"),
+    Named({.brandContains = "i5"}, "Intel Core i5", "2%dK", "Sandy Bridge"),
+    Named({.brandContains = "i5"}, "Intel Core i5", "2%dS", "Sandy Bridge"),
+    Named({.brandContains = "i5"}, "Intel Core i5", "2%dT", "Sandy Bridge"),
+    Named({.brandContains = "i5"}, "Intel Core i5", "2%dP", "Sandy Bridge"),
+    Named({.brandContains = "i5"}, "Intel Core i5", "2%d", "Sandy Bridge"),
+    Named({.brandContains = "i3"}, "Intel Core i3", "2%dM", "Sandy Bridge"),
+    Named({.brandContains = "i3"}, "Intel Core i3", "2%dT", "Sandy Bridge"),
+    Named({.brandContains = "i3"}, "Intel Core i3", "2%d", "Sandy Bridge"),
+    Named({.brandContains = "Pentium"}, "Intel Pentium", "B9%d", "Sandy Bridge"),
+    Named({.brandContains = "Pentium"}, "Intel Pentium", "G6%d", "Sandy Bridge"),
+    Named({.brandContains = "Pentium"}, "Intel Pentium", "G8%d", "Sandy Bridge"),
+    Named({.brandContains = "Celeron"}, "Intel Celeron", "B8%d", "Sandy Bridge"),
+    Named({.brandContains = "Celeron"}, "Intel Celeron", "G5%d", "Sandy Bridge"),
+    Clean({}, "Sandy Bridge"),
 };
 constexpr uint32_t kSandyBridgeServerModels[] = {0x206D0};
 constexpr NameRow kSandyBridgeServer[] = {
@@ -154,29 +195,39 @@ constexpr uint32_t kXeonPhiModels[] = {0xB10, 0x50670, 0x80650};
 constexpr NameRow kXeonPhi[] = {
     Clean({.familyModels = {{0xB10}}}, "Knights Corner"),
     Clean({.familyModels = {{0x50670}}}, "Knights Landing"),
-    Clean({.familyModels = {{0x80650}}}, "Knights Hill"),
+    // Model 0x85 is Knights Mill; Knights Hill never shipped.
+    Clean({.familyModels = {{0x80650}}}, "Knights Mill"),
 };
 
 // ---- Westmere ----
 constexpr uint32_t kWestmereModels[] = {0x20650, 0x206C0};
+// The 32 nm Core i3/i5/i7: Arrandale is the mobile die, whose brand spells the model's letter
+// in front ("i5 CPU       M 520": the 520M; "U 520": the 520UM; "L 640": the 640LM).
 constexpr NameRow kWestmere[] = {
     Named({.familyModels = {{0x20650}}, .brandContains = "Xeon"}, "Intel Xeon", "L34%d", "Clarkdale"),
-    Named({.familyModels = {{0x20650}}, .mobile = kSet, .brandContains = "i7"}, "Intel Core i7", "6%d0", "Arrandale"),
-    Named({.familyModels = {{0x20650}}, .mobile = kSet, .brandContains = "i5"}, "Intel Core i5", "5%d0", "Arrandale"),
-    Named({.familyModels = {{0x20650}}, .mobile = kSet, .brandContains = "i5"}, "Intel Core i5", "4%d0", "Arrandale"),
-    Named({.familyModels = {{0x20650}}, .mobile = kSet, .brandContains = "i3"}, "Intel Core i3", "3%d0", "Arrandale"),
-    Named({.familyModels = {{0x20650}}, .mobile = kSet, .brandContains = "Pentium"}, "Intel Pentium", "P6%d00",
-          "Arrandale"),
-    Named({.familyModels = {{0x20650}}, .mobile = kSet, .brandContains = "Pentium"}, "Intel Pentium", "U5%d00",
-          "Arrandale"),
+    Named({.familyModels = {{0x20650}}, .brandContains = "i7"}, "Intel Core i7", "%dM", "Arrandale"),
+    Spelled(Named({.familyModels = {{0x20650}}, .brandContains = "i7"}, "Intel Core i7", "%dU", "Arrandale"), "", "M"),
+    Spelled(Named({.familyModels = {{0x20650}}, .brandContains = "i7"}, "Intel Core i7", "%dL", "Arrandale"), "", "M"),
+    Named({.familyModels = {{0x20650}}, .brandContains = "i5"}, "Intel Core i5", "%dM", "Arrandale"),
+    Spelled(Named({.familyModels = {{0x20650}}, .brandContains = "i5"}, "Intel Core i5", "%dU", "Arrandale"), "", "M"),
+    Named({.familyModels = {{0x20650}}, .brandContains = "i3"}, "Intel Core i3", "%dM", "Arrandale"),
+    Spelled(Named({.familyModels = {{0x20650}}, .brandContains = "i3"}, "Intel Core i3", "%dU", "Arrandale"), "", "M"),
+    Named({.familyModels = {{0x20650}}, .brandContains = "Pentium"}, "Intel Pentium", "P6%d", "Arrandale"),
+    Named({.familyModels = {{0x20650}}, .brandContains = "Pentium"}, "Intel Pentium", "U5%d", "Arrandale"),
+    Named({.familyModels = {{0x20650}}, .brandContains = "Celeron"}, "Intel Celeron", "P4%d", "Arrandale"),
+    Named({.familyModels = {{0x20650}}, .brandContains = "Celeron"}, "Intel Celeron", "U3%d", "Arrandale"),
+    Named({.familyModels = {{0x20650}}, .brandContains = "i5"}, "Intel Core i5", "6%dK", "Clarkdale"),
     Named({.familyModels = {{0x20650}}, .brandContains = "i5"}, "Intel Core i5", "6%d", "Clarkdale"),
     Named({.familyModels = {{0x20650}}, .brandContains = "i3"}, "Intel Core i3", "5%d", "Clarkdale"),
     Named({.familyModels = {{0x20650}}, .brandContains = "Pentium"}, "Intel Pentium", "G6%d", "Clarkdale"),
-    Named({.familyModels = {{0x206C0}}, .brandContains = "Xeon"}, "Intel Xeon", "W36%d0", "Gulftown"),
-    Named({.familyModels = {{0x206C0}}, .brandContains = "Xeon"}, "Intel Xeon", "X56%d0", "Westmere-EP"),
-    Named({.familyModels = {{0x206C0}}, .brandContains = "Xeon"}, "Intel Xeon", "E56%d0", "Westmere-EP"),
-    Named({.familyModels = {{0x206C0}}, .brandContains = "Xeon"}, "Intel Xeon", "L56%d0", "Westmere-EP"),
-    Named({.familyModels = {{0x206C0}}, .brandContains = "i7"}, "Intel Core i7", "9%d0", "Gulftown"),
+    Named({.familyModels = {{0x20650}}, .brandContains = "Celeron"}, "Intel Celeron", "G1%d", "Clarkdale"),
+    Named({.familyModels = {{0x206C0}}, .brandContains = "Xeon"}, "Intel Xeon", "W36%d", "Gulftown"),
+    Named({.familyModels = {{0x206C0}}, .brandContains = "Xeon"}, "Intel Xeon", "X56%d", "Westmere-EP"),
+    Named({.familyModels = {{0x206C0}}, .brandContains = "Xeon"}, "Intel Xeon", "E56%d", "Westmere-EP"),
+    Named({.familyModels = {{0x206C0}}, .brandContains = "Xeon"}, "Intel Xeon", "L56%d", "Westmere-EP"),
+    Named({.familyModels = {{0x206C0}}, .brandContains = "Xeon"}, "Intel Xeon", "L36%d", "Westmere-EP"),
+    Named({.familyModels = {{0x206C0}}, .brandContains = "i7"}, "Intel Core i7", "9%dX", "Gulftown"),
+    Named({.familyModels = {{0x206C0}}, .brandContains = "i7"}, "Intel Core i7", "9%d", "Gulftown"),
 };
 constexpr uint32_t kWestmereExModels[] = {0x206F0};
 constexpr NameRow kWestmereEx[] = {
@@ -196,22 +247,27 @@ constexpr NameRow kNehalemEx[] = {
     Named({}, "Intel Xeon", "E65%d0", nullptr),
 };
 constexpr uint32_t kLynnfieldModels[] = {0x106E0};
+// Clarksfield brands spell the mobile letter in front of the number ("i7 CPU       Q 720"):
+// the 720QM, the 920XM.
 constexpr NameRow kLynnfield[] = {
-    Named({.brandContains = "Xeon"}, "Intel Xeon", "X34%d0", "Lynnfield"),
-    Named({.brandContains = "Xeon"}, "Intel Xeon", "L34%d0", "Lynnfield"),
-    Named({.mobile = kSet, .brandContains = "i7"}, "Intel Core i7", "%d0XM", "Clarksfield"),
-    Named({.mobile = kSet, .brandContains = "i7"}, "Intel Core i7", "%d0QM", "Clarksfield"),
-    Named({.brandContains = "i7"}, "Intel Core i7", "8%d0", "Lynnfield"),
-    Named({.brandContains = "i5"}, "Intel Core i5", "7%d0", "Lynnfield"),
+    Named({.brandContains = "Xeon"}, "Intel Xeon", "X34%d", "Lynnfield"),
+    Named({.brandContains = "Xeon"}, "Intel Xeon", "L34%d", "Lynnfield"),
+    Spelled(Named({.brandContains = "i7"}, "Intel Core i7", "%dX", "Clarksfield"), "", "M"),
+    Spelled(Named({.brandContains = "i7"}, "Intel Core i7", "%dQ", "Clarksfield"), "", "M"),
+    Named({.brandContains = "i7"}, "Intel Core i7", "8%dK", "Lynnfield"),
+    Named({.brandContains = "i7"}, "Intel Core i7", "8%dS", "Lynnfield"),
+    Named({.brandContains = "i7"}, "Intel Core i7", "8%d", "Lynnfield"),
+    Named({.brandContains = "i5"}, "Intel Core i5", "7%dS", "Lynnfield"),
+    Named({.brandContains = "i5"}, "Intel Core i5", "7%d", "Lynnfield"),
 };
 constexpr uint32_t kBloomfieldModels[] = {0x106A0};
 constexpr NameRow kBloomfield[] = {
-    Named({.brandContains = "Xeon"}, "Intel Xeon", "W35%d0", "Bloomfield"),
-    Named({.brandContains = "Xeon"}, "Intel Xeon", "W55%d0", "Gainestown"),
-    Named({.brandContains = "Xeon"}, "Intel Xeon", "X55%d0", "Gainestown"),
-    Named({.brandContains = "Xeon"}, "Intel Xeon", "E55%d0", "Gainestown"),
-    Named({.brandContains = "Xeon"}, "Intel Xeon", "L55%d0", "Gainestown"),
-    Named({.brandContains = "i7"}, "Intel Core i7", "9%d0", "Bloomfield"),
+    Named({.brandContains = "Xeon"}, "Intel Xeon", "W35%d", "Bloomfield"),
+    Named({.brandContains = "Xeon"}, "Intel Xeon", "W55%d", "Gainestown"),
+    Named({.brandContains = "Xeon"}, "Intel Xeon", "X55%d", "Gainestown"),
+    Named({.brandContains = "Xeon"}, "Intel Xeon", "E55%d", "Gainestown"),
+    Named({.brandContains = "Xeon"}, "Intel Xeon", "L55%d", "Gainestown"),
+    Named({.brandContains = "i7"}, "Intel Core i7", "9%d", "Bloomfield"),
 };
 
 // ---- Atom ----
@@ -219,23 +275,31 @@ constexpr uint32_t kAtomModels[] = {
     0x106C0, 0x20660, 0x20670, 0x30650, 0x30660, 0x30670, 0x406A0, 0x406C0, 0x406D0, 0x506A0, 0x506C0,
     0x506D0, 0x506F0, 0x60650, 0x606E0, 0x706A0, 0x80660, 0x806A0, 0x90660, 0x906C0, 0xA06F0, 0xB0660,
 };
+// Pineview is stepping 10 of model 0x1C; the Atom C2000 of model 0x4D is Rangeley when its
+// model number ends in 8 (communications parts) and Avoton otherwise; on model 0x4C the Atom
+// x5/x7-Z8000 are Cherry Trail and the Celeron, Pentium and Atom E8000 parts Braswell.
 constexpr NameRow kAtom[] = {
-    Named({.familyModels = {{0x106C0}}, .stepping = Is(10)}, "Intel Atom", "D4%d0", "Pineview"),
-    Named({.familyModels = {{0x106C0}}, .stepping = Is(10)}, "Intel Atom", "D5%d0", "Pineview"),
-    Named({.familyModels = {{0x106C0}}, .stepping = Is(10)}, "Intel Atom", "N4%d0", "Pineview"),
-    Named({.familyModels = {{0x106C0}}, .stepping = Is(10)}, "Intel Atom", "N5%d0", "Pineview"),
-    Named({.familyModels = {{0x106C0}}}, "Intel Atom", "Z5%d0", "Silverthorne"),
-    Named({.familyModels = {{0x106C0}}, .coresPerPackage = AtLeast(2)}, "Intel Atom", "3%d0", "Diamondville DC"),
-    Named({.familyModels = {{0x106C0}}}, "Intel Atom", "N2%d0", "Diamondville"),
-    Named({.familyModels = {{0x106C0}}}, "Intel Atom", "2%d0", "Diamondville"),
-    Named({.familyModels = {{0x20660}}}, "Intel Atom", "E6%d0", "Tunnel Creek"),
+    Named({.familyModels = {{0x106C0}}, .stepping = Is(10)}, "Intel Atom", "D4%d", "Pineview"),
+    Named({.familyModels = {{0x106C0}}, .stepping = Is(10)}, "Intel Atom", "D5%d", "Pineview"),
+    Named({.familyModels = {{0x106C0}}, .stepping = Is(10)}, "Intel Atom", "N4%d", "Pineview"),
+    Named({.familyModels = {{0x106C0}}, .stepping = Is(10)}, "Intel Atom", "N5%d", "Pineview"),
+    Named({.familyModels = {{0x106C0}}}, "Intel Atom", "Z5%d", "Silverthorne"),
+    Named({.familyModels = {{0x106C0}}}, "Intel Atom", "3%d", "Diamondville DC"),
+    Named({.familyModels = {{0x106C0}}}, "Intel Atom", "N2%d", "Diamondville"),
+    Named({.familyModels = {{0x106C0}}}, "Intel Atom", "2%d", "Diamondville"),
+    Named({.familyModels = {{0x20660}}}, "Intel Atom", "E6%d", "Tunnel Creek"),
     Named({.familyModels = {{0x20660}}}, "Intel Atom", nullptr, "Tunnel Creek"),
     Clean({.familyModels = {{0x20670}}}, "Penwell"),
     Clean({.familyModels = {{0x30650}}}, "Saltwell"),
     Clean({.familyModels = {{0x30660}}}, "Cedarview"),
     Clean({.familyModels = {{0x30670}}}, "Bay Trail"),
+    Clean({.familyModels = {{0x406C0}}, .brandModel = "Z8%d"}, "Cherry Trail"),
+    Clean({.familyModels = {{0x406C0}}, .brandModel = "N3%d"}, "Braswell"),
+    Clean({.familyModels = {{0x406C0}}, .brandModel = "J3%d"}, "Braswell"),
+    Clean({.familyModels = {{0x406C0}}, .brandModel = "E8%d"}, "Braswell"),
     Clean({.familyModels = {{0x406C0}}, .platformIds = Platforms(0)}, "Braswell"),
     Clean({.familyModels = {{0x406C0}}}, "Cherry Trail"),
+    Clean({.familyModels = {{0x406D0}}, .brandModel = "C2%d8"}, "Rangeley"),
     Clean({.familyModels = {{0x406D0}}}, "Avoton"),
     Clean({.familyModels = {{0x506C0}}}, "Apollo Lake"),
     Clean({.familyModels = {{0x506F0}}}, "Denverton"),
@@ -258,87 +322,126 @@ constexpr NameRow kDunnington[] = {
     Named({}, "Intel Xeon", nullptr, "Dunnington QC"),
 };
 constexpr uint32_t kPenrynModels[] = {0x10670};
+// The model number's letter says desktop or mobile (E, Q, QX desktop; T, P, L, SU, SL, SP,
+// X mobile, and the mobile quads Q9000 and Q9100); the level-2 size of leaf 4 (per die) tells
+// the Yorkfield quads apart. The quad Extreme spells itself "X9650" in its brand.
 constexpr NameRow kPenryn[] = {
     Named({.coresPerPackage = AtLeast(4), .brandContains = "Xeon"}, "Intel Xeon", "X54%d", "Harpertown"),
     Named({.coresPerPackage = AtLeast(4), .brandContains = "Xeon"}, "Intel Xeon", "E54%d", "Harpertown"),
     Named({.coresPerPackage = AtLeast(4), .brandContains = "Xeon"}, "Intel Xeon", "L54%d", "Harpertown"),
-    Named({.coresPerPackage = AtLeast(4), .brandContains = "Xeon"}, "Intel Xeon", "X33%d", "Yorkfield"),
+    Named({.brandContains = "Xeon"}, "Intel Xeon", "X33%d", "Yorkfield"),
+    Named({.brandContains = "Xeon"}, "Intel Xeon", "L33%d", "Yorkfield"),
     Named({.brandContains = "Xeon"}, "Intel Xeon", "X52%d", "Wolfdale-DP"),
     Named({.brandContains = "Xeon"}, "Intel Xeon", "E52%d", "Wolfdale-DP"),
     Named({.brandContains = "Xeon"}, "Intel Xeon", "L52%d", "Wolfdale-DP"),
     Named({.brandContains = "Xeon"}, "Intel Xeon", "E31%d", "Wolfdale"),
-    Named({.mobile = kSet, .coresPerPackage = AtLeast(4), .brandContains = "Extreme"}, "Intel Core 2 Extreme",
-          "QX9%d", "Penryn QC"),
-    Named({.mobile = kSet, .brandContains = "Extreme"}, "Intel Core 2 Extreme", "X9%d", "Penryn"),
+    Named({.brandContains = "Xeon"}, "Intel Xeon", "L31%d", "Wolfdale"),
+    Spelled(Named({.coresPerPackage = AtLeast(4), .brandContains = "Extreme"}, "Intel Core 2 Extreme", "X9%d",
+                  "Yorkfield"), "Q", ""),
     Named({.brandContains = "Extreme"}, "Intel Core 2 Extreme", "QX9%d", "Yorkfield"),
-    Named({.mobile = kSet, .brandContains = "Quad"}, "Intel Core 2 Quad", "Q9%d", "Penryn QC"),
-    Named({.l2CacheKb = Is(6144), .brandContains = "Quad"}, "Intel Core 2 Quad", "Q9%d", "Yorkfield"),
-    Named({.l2CacheKb = Is(3072), .brandContains = "Quad"}, "Intel Core 2 Quad", "Q9%d", "Yorkfield-6M"),
+    Named({.brandContains = "Extreme"}, "Intel Core 2 Extreme", "X9%d", "Penryn"),
+    Named({.brandContains = "Quad", .brandModel = "Q9000"}, "Intel Core 2 Quad", "Q9000", "Penryn QC"),
+    Named({.brandContains = "Quad", .brandModel = "Q9100"}, "Intel Core 2 Quad", "Q9100", "Penryn QC"),
+    Named({.l2CacheKb = AtLeast(6144), .brandContains = "Quad"}, "Intel Core 2 Quad", "Q9%d", "Yorkfield"),
+    Named({.l2CacheKb = AtLeast(3072), .brandContains = "Quad"}, "Intel Core 2 Quad", "Q9%d", "Yorkfield-6M"),
     Named({.brandContains = "Quad"}, "Intel Core 2 Quad", "Q8%d", "Yorkfield-4M"),
+    Named({.brandContains = "Quad"}, "Intel Core 2 Quad", "Q9%d", "Yorkfield"),
     Named({.brandContains = "Solo"}, "Intel Core 2 Solo", "SU3%d", "Penryn-3M"),
-    Named({.mobile = kSet, .l2CacheKb = AtLeast(6144), .brandContains = "Duo"}, "Intel Core 2 Duo", "T9%d",
-          "Penryn"),
-    Named({.mobile = kSet, .l2CacheKb = AtLeast(6144), .brandContains = "Duo"}, "Intel Core 2 Duo", "P9%d",
-          "Penryn"),
-    Named({.mobile = kSet, .brandContains = "Duo"}, "Intel Core 2 Duo", "P8%d", "Penryn-3M"),
-    Named({.mobile = kSet, .brandContains = "Duo"}, "Intel Core 2 Duo", "P7%d", "Penryn-3M"),
-    Named({.mobile = kSet, .brandContains = "Duo"}, "Intel Core 2 Duo", "T6%d", "Penryn-3M"),
-    Named({.mobile = kSet, .brandContains = "Duo"}, "Intel Core 2 Duo", "SU9%d", "Penryn-3M"),
-    Named({.l2CacheKb = AtLeast(6144), .brandContains = "Duo"}, "Intel Core 2 Duo", "E8%d", "Wolfdale"),
+    Named({.l2CacheKb = AtLeast(6144), .brandContains = "Duo"}, "Intel Core 2 Duo", "T9%d", "Penryn"),
+    Named({.l2CacheKb = AtLeast(6144), .brandContains = "Duo"}, "Intel Core 2 Duo", "P9%d", "Penryn"),
+    Named({.l2CacheKb = AtLeast(6144), .brandContains = "Duo"}, "Intel Core 2 Duo", "SP9%d", "Penryn"),
+    Named({.brandContains = "Duo"}, "Intel Core 2 Duo", "T9%d", "Penryn"),
+    Named({.brandContains = "Duo"}, "Intel Core 2 Duo", "P9%d", "Penryn"),
+    Named({.brandContains = "Duo"}, "Intel Core 2 Duo", "SP9%d", "Penryn"),
+    Named({.brandContains = "Duo"}, "Intel Core 2 Duo", "SL9%d", "Penryn"),
+    Named({.brandContains = "Duo"}, "Intel Core 2 Duo", "T8%d", "Penryn-3M"),
+    Named({.brandContains = "Duo"}, "Intel Core 2 Duo", "P8%d", "Penryn-3M"),
+    Named({.brandContains = "Duo"}, "Intel Core 2 Duo", "P7%d", "Penryn-3M"),
+    Named({.brandContains = "Duo"}, "Intel Core 2 Duo", "T6%d", "Penryn-3M"),
+    Named({.brandContains = "Duo"}, "Intel Core 2 Duo", "SU9%d", "Penryn-3M"),
+    Named({.brandContains = "Duo"}, "Intel Core 2 Duo", "SU7%d", "Penryn-3M"),
+    Named({.brandContains = "Duo"}, "Intel Core 2 Duo", "E8%d", "Wolfdale"),
     Named({.brandContains = "Duo"}, "Intel Core 2 Duo", "E7%d", "Wolfdale-3M"),
-    Named({.mobile = kSet, .brandContains = "Pentium"}, "Intel Pentium Dual-Core", "T4%d", "Penryn-3M"),
+    Named({.brandContains = "Pentium"}, "Intel Pentium Dual-Core", "T4%d", "Penryn-3M"),
+    Named({.brandContains = "Pentium"}, "Intel Pentium Dual-Core", "SU4%d", "Penryn-3M"),
+    Named({.brandContains = "Pentium"}, "Intel Pentium Dual-Core", "E2%d", "Wolfdale-2M"),
     Named({.brandContains = "Pentium"}, "Intel Pentium Dual-Core", "E5%d", "Wolfdale-2M"),
     Named({.brandContains = "Pentium"}, "Intel Pentium Dual-Core", "E6%d", "Wolfdale-2M"),
+    Named({.brandContains = "Celeron"}, "Intel Celeron", "T3%d", "Penryn-3M"),
+    Named({.brandContains = "Celeron"}, "Intel Celeron", "SU2%d", "Penryn-3M"),
     Named({.brandContains = "Celeron"}, "Intel Celeron", "E3%d", "Wolfdale-3M"),
 };
 constexpr uint32_t kConroeLModels[] = {0x10660};
+// The single-core 65 nm parts: Celeron 4x0 (desktop), Celeron M 5x0 and Core 2 Solo U2x00
+// (mobile).
 constexpr NameRow kConroeL[] = {
-    Named({.mobile = kSet, .brandContains = "Solo"}, "Intel Core 2 Solo", "U2%d00", "Merom-L"),
-    Named({.mobile = kSet, .brandContains = "Celeron"}, "Intel Celeron", "5%d0", "Merom-L"),
-    Named({.brandContains = "Celeron"}, "Intel Celeron", "4%d0", "Conroe-L"),
+    Named({.brandContains = "Solo"}, "Intel Core 2 Solo", "U2%d", "Merom-L"),
+    Named({.brandContains = "Celeron(R) M"}, "Intel Celeron M", "5%d", "Merom-L"),
+    Named({.brandContains = "Celeron"}, "Intel Celeron", "5%d", "Merom-L"),
+    Named({.brandContains = "Celeron"}, "Intel Celeron", "4%d", "Conroe-L"),
     Named({.mobile = kSet}, "Intel Celeron", nullptr, "Merom-L"),
     Named({}, "Intel Celeron", nullptr, "Conroe-L"),
 };
 constexpr uint32_t kCore2Models[] = {0x6F0};
+// The first Core 2 brands give the desktop model without its E and without "Duo"
+// ("Core(TM)2 CPU          6600": the E6600). A desktop dual core with 4 MB of level 2 is
+// Conroe; with 2 MB or less it is the Allendale die at steppings 2 (L2) and 13 (M0), else a
+// Conroe with half its cache (Conroe-2M). The mobile letters (T, L, U, X7) name Merom.
 constexpr NameRow kCore2[] = {
     Named({.coresPerPackage = AtLeast(4), .brandContains = "Xeon"}, "Intel Xeon", "X73%d", "Tigerton"),
     Named({.coresPerPackage = AtLeast(4), .brandContains = "Xeon"}, "Intel Xeon", "E73%d", "Tigerton"),
-    Named({.brandContains = "Xeon"}, "Intel Xeon", "72%d", "Tigerton DC"),
-    Named({.coresPerPackage = AtLeast(4), .brandContains = "Xeon"}, "Intel Xeon", "X53%d", "Clovertown"),
-    Named({.coresPerPackage = AtLeast(4), .brandContains = "Xeon"}, "Intel Xeon", "E53%d", "Clovertown"),
-    Named({.coresPerPackage = AtLeast(4), .brandContains = "Xeon"}, "Intel Xeon", "L53%d", "Clovertown"),
-    Named({.coresPerPackage = AtLeast(4), .brandContains = "Xeon"}, "Intel Xeon", "X32%d", "Kentsfield"),
+    Named({.coresPerPackage = AtLeast(4), .brandContains = "Xeon"}, "Intel Xeon", "L73%d", "Tigerton"),
+    Named({.brandContains = "Xeon"}, "Intel Xeon", "E72%d", "Tigerton DC"),
+    Named({.brandContains = "Xeon"}, "Intel Xeon", "X53%d", "Clovertown"),
+    Named({.brandContains = "Xeon"}, "Intel Xeon", "E53%d", "Clovertown"),
+    Named({.brandContains = "Xeon"}, "Intel Xeon", "L53%d", "Clovertown"),
+    Named({.brandContains = "Xeon"}, "Intel Xeon", "X32%d", "Kentsfield"),
     Named({.brandContains = "Xeon"}, "Intel Xeon", "51%d", "Woodcrest"),
     Named({.brandContains = "Xeon"}, "Intel Xeon", "30%d", "Conroe"),
-    Named({.coresPerPackage = AtLeast(4), .brandContains = "Extreme"}, "Intel Core 2 Extreme", "QX6%d",
-          "Kentsfield"),
-    Named({.mobile = kSet, .brandContains = "Extreme"}, "Intel Core 2 Extreme", "X7%d", "Merom"),
-    Named({.brandContains = "Extreme"}, "Intel Core 2 Extreme", "X6%d", "Conroe"),
-    Named({.brandContains = "Quad"}, "Intel Core 2 Quad", "Q6%d", "Kentsfield"),
-    Named({.mobile = kSet, .l2CacheKb = AtLeast(4096), .brandContains = "Duo"}, "Intel Core 2 Duo", "T7%d",
-          "Merom"),
-    Named({.mobile = kSet, .l2CacheKb = AtLeast(4096), .brandContains = "Duo"}, "Intel Core 2 Duo", "L7%d",
-          "Merom"),
-    Named({.mobile = kSet, .brandContains = "Duo"}, "Intel Core 2 Duo", "T5%d", "Merom-2M"),
-    Named({.mobile = kSet, .brandContains = "Duo"}, "Intel Core 2 Duo", "U7%d", "Merom-2M"),
-    Named({.mobile = kSet, .brandContains = "Duo"}, "Intel Core 2 Duo", "T7%d", "Merom-2M"),
-    Named({.l2CacheKb = AtLeast(4096), .brandContains = "Duo"}, "Intel Core 2 Duo", "E6%d", "Conroe"),
-    Named({.brandContains = "Duo"}, "Intel Core 2 Duo", "E6%d", "Conroe-2M"),
-    Named({.brandContains = "Duo"}, "Intel Core 2 Duo", "E4%d", "Conroe-2M"),
-    Named({.mobile = kSet, .brandContains = "Pentium"}, "Intel Pentium Dual-Core", "T2%d", "Merom-2M"),
-    Named({.mobile = kSet, .brandContains = "Pentium"}, "Intel Pentium Dual-Core", "T3%d", "Merom-2M"),
+    Named({.brandContains = "Xeon"}, "Intel Xeon", "E30%d", "Conroe"),
+    Named({.brandContains = "Core(TM)2"}, "Intel Core 2 Extreme", "QX6%d", "Kentsfield"),
+    Named({.brandContains = "Core(TM)2"}, "Intel Core 2 Extreme", "X7%d", "Merom"),
+    Named({.brandContains = "Core(TM)2"}, "Intel Core 2 Extreme", "X6%d", "Conroe"),
+    Named({.brandContains = "Core(TM)2"}, "Intel Core 2 Quad", "Q6%d", "Kentsfield"),
+    Named({.l2CacheKb = AtLeast(4096), .brandContains = "Core(TM)2"}, "Intel Core 2 Duo", "T7%d", "Merom"),
+    Named({.l2CacheKb = AtLeast(4096), .brandContains = "Core(TM)2"}, "Intel Core 2 Duo", "L7%d", "Merom"),
+    Named({.brandContains = "Core(TM)2"}, "Intel Core 2 Duo", "T7%d", "Merom-2M"),
+    Named({.brandContains = "Core(TM)2"}, "Intel Core 2 Duo", "L7%d", "Merom-2M"),
+    Named({.brandContains = "Core(TM)2"}, "Intel Core 2 Duo", "T5%d", "Merom-2M"),
+    Named({.brandContains = "Core(TM)2"}, "Intel Core 2 Duo", "U7%d", "Merom-2M"),
+    Named({.l2CacheKb = AtLeast(4096), .brandContains = "Core(TM)2"}, "Intel Core 2 Duo", "E6%d", "Conroe"),
+    Spelled(Named({.l2CacheKb = AtLeast(4096), .brandContains = "Core(TM)2"}, "Intel Core 2 Duo", "6%d", "Conroe"),
+            "E", ""),
+    Named({.stepping = Is(2), .brandContains = "Core(TM)2"}, "Intel Core 2 Duo", "E%d", "Allendale"),
+    Named({.stepping = Is(13), .brandContains = "Core(TM)2"}, "Intel Core 2 Duo", "E%d", "Allendale"),
+    Spelled(Named({.stepping = Is(2), .brandContains = "Core(TM)2"}, "Intel Core 2 Duo", "4%d", "Allendale"), "E",
+            ""),
+    Spelled(Named({.stepping = Is(2), .brandContains = "Core(TM)2"}, "Intel Core 2 Duo", "6%d", "Allendale"), "E",
+            ""),
+    Spelled(Named({.stepping = Is(13), .brandContains = "Core(TM)2"}, "Intel Core 2 Duo", "4%d", "Allendale"),
+            "E", ""),
+    Named({.brandContains = "Core(TM)2"}, "Intel Core 2 Duo", "E%d", "Conroe-2M"),
+    Spelled(Named({.brandContains = "Core(TM)2"}, "Intel Core 2 Duo", "6%d", "Conroe-2M"), "E", ""),
+    Spelled(Named({.brandContains = "Core(TM)2"}, "Intel Core 2 Duo", "4%d", "Conroe-2M"), "E", ""),
+    Named({.brandContains = "Pentium"}, "Intel Pentium Dual-Core", "T2%d", "Merom-2M"),
+    Named({.brandContains = "Pentium"}, "Intel Pentium Dual-Core", "T3%d", "Merom-2M"),
+    Named({.stepping = Is(13), .brandContains = "Pentium"}, "Intel Pentium Dual-Core", "E2%d", "Allendale"),
     Named({.brandContains = "Pentium"}, "Intel Pentium Dual-Core", "E2%d", "Conroe-2M"),
-    Named({.mobile = kSet, .brandContains = "Celeron"}, "Intel Celeron", "T1%d", "Merom-2M"),
+    Named({.brandContains = "Celeron"}, "Intel Celeron", "T1%d", "Merom-2M"),
+    Named({.stepping = Is(13), .brandContains = "Celeron"}, "Intel Celeron", "E1%d", "Allendale"),
     Named({.brandContains = "Celeron"}, "Intel Celeron", "E1%d", "Conroe-2M"),
 };
 constexpr uint32_t kCoreModels[] = {0x6E0};
+// Yonah: the model number says Duo (T2, L2, U2) or Solo (T1, U1); the Celeron M 4x0 is a
+// single-core Yonah too. Without a model number, the core count decides.
 constexpr NameRow kCore[] = {
-    Named({.coresPerPackage = AtLeast(2)}, "Intel Core Duo", "T2%d", "Yonah DC"),
-    Named({.coresPerPackage = AtLeast(2)}, "Intel Core Duo", "L2%d", "Yonah DC"),
-    Named({.coresPerPackage = AtLeast(2)}, "Intel Core Duo", "U2%d", "Yonah DC"),
-    Named({.coresPerPackage = AtLeast(2)}, "Intel Core Duo", nullptr, "Yonah DC"),
+    Named({.brandContains = "Celeron"}, "Intel Celeron M", "4%d", "Yonah SC"),
+    Named({}, "Intel Core Duo", "T2%d", "Yonah DC"),
+    Named({}, "Intel Core Duo", "L2%d", "Yonah DC"),
+    Named({}, "Intel Core Duo", "U2%d", "Yonah DC"),
     Named({}, "Intel Core Solo", "T1%d", "Yonah SC"),
     Named({}, "Intel Core Solo", "U1%d", "Yonah SC"),
+    Named({.coresPerPackage = AtLeast(2)}, "Intel Core Duo", nullptr, "Yonah DC"),
     Named({}, "Intel Core Solo", nullptr, "Yonah SC"),
 };
 
@@ -488,8 +591,11 @@ std::string ModelNumberOf(const NameRow& row, const char* brand) {
         return row.model;
     }
     std::string number;
-    FindModelNumber(brand, row.model, &number);
-    return number;
+    if (!FindModelNumber(brand, row.model, &number)) {
+        return {};
+    }
+    return (row.modelPrefix != nullptr ? row.modelPrefix : "") + number +
+           (row.modelSuffix != nullptr ? row.modelSuffix : "");
 }
 
 std::span<const NameTable> NameTables() { return kTables; }

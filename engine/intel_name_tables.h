@@ -24,6 +24,10 @@ struct NameRow {
     // Format rows: the model number, or a pattern (key.brandModel) it is read from the brand
     // with; null for none.
     const char* model = nullptr;
+    // Format rows: letters the model number carries that its brand spelling leaves out
+    // ("Core(TM)2 CPU 6600" is the E6600; "i7 CPU Q 720" is the 720QM).
+    const char* modelPrefix = nullptr;
+    const char* modelSuffix = nullptr;
 };
 
 struct NameTable {

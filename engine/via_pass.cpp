@@ -4,6 +4,7 @@
 #include "engine/via_registers.h"
 #include "engine/via_thermal.h"
 #include "platform/cpuid_mutex.h"
+#include "platform/cpuid_walk_bounds.h"
 #include "platform/kernel_mode.h"
 
 #include <cstring>
@@ -69,8 +70,7 @@ void CVIA::ReadCacheLeaves(int index) {
     r.cacheLeaves.Clear();
     // A processor answers every sub-leaf past its last cache with type 0; the bound keeps a
     // processor that never does from filling memory.
-    constexpr uint32_t kMaxCacheLeaves = 16;
-    for (uint32_t subleaf = 0; subleaf < kMaxCacheLeaves; ++subleaf) {
+    for (uint32_t subleaf = 0; subleaf < ardentis::cpuid::kMaxEnumeratedSubleaves; ++subleaf) {
         CpuRegisters regs;
         if (!Cpuid(index, &regs, kLeafCacheParameters, subleaf) || kCacheParametersEaxType.Of(regs.eax) == 0) {
             break;

@@ -1,5 +1,8 @@
 #include "model/cpuid_cache.h"
 
+#include "platform/cpuid_walk_bounds.h"
+
+#include <algorithm>
 #include <functional>
 
 namespace ardentis {
@@ -52,12 +55,11 @@ struct Reader {
             out.push_back(regs);
         }
     }
-    // Reads sub-leaves from first on while keepGoing accepts them.
-    void ReadWhile(uint32_t leaf, uint64_t first, const std::function<bool(const CpuRegisters&)>& keepGoing,
-                   SubLeaves& out) const {
+    // Reads sub-leaves from first on while keepGoing accepts them, at most count of them.
+    void ReadWhile(uint32_t leaf, uint32_t first, uint32_t count,
+                   const std::function<bool(const CpuRegisters&)>& keepGoing, SubLeaves& out) const {
         CpuRegisters regs;
-        for (uint64_t i = first; i <= UINT32_MAX && Read(leaf, static_cast<uint32_t>(i), regs) && keepGoing(regs);
-             ++i) {
+        for (uint32_t i = first; i - first < count && Read(leaf, i, regs) && keepGoing(regs); ++i) {
             out.push_back(regs);
         }
     }
@@ -65,7 +67,8 @@ struct Reader {
 
 // Sub-leaves 0, 1, 2 ... while a type field is non-zero.
 void WhileTypeField(const Reader& r, uint32_t leaf, uint32_t CpuRegisters::*reg, uint32_t mask, SubLeaves& out) {
-    r.ReadWhile(leaf, 0, [reg, mask](const CpuRegisters& regs) { return (regs.*reg & mask) != 0; }, out);
+    r.ReadWhile(leaf, 0, cpuid::kMaxEnumeratedSubleaves,
+                [reg, mask](const CpuRegisters& regs) { return (regs.*reg & mask) != 0; }, out);
 }
 
 void CacheLevels(const Reader& r, uint32_t leaf, SubLeaves& out) {
@@ -80,7 +83,7 @@ void TopologyLevels(const Reader& r, uint32_t leaf, SubLeaves& out) {
 void CountedByFirst(const Reader& r, uint32_t leaf, SubLeaves& out) {
     CpuRegisters first;
     if (r.Read(leaf, 0, first)) {
-        r.ReadRange(leaf, 0, first.eax, out);
+        r.ReadRange(leaf, 0, std::min<uint64_t>(first.eax, cpuid::kMaxCountedSubleaves - 1), out);
     }
 }
 
@@ -143,8 +146,8 @@ void SgxSections(const Reader& r, uint32_t leaf, SubLeaves& out) {
     }
     r.ReadRange(leaf, 0, 1, out);
     if (out.size() == 2) {
-        r.ReadWhile(leaf, kSgxFirstSection, [](const CpuRegisters& regs) { return (regs.eax & kSgxEaxType) != 0; },
-                    out);
+        r.ReadWhile(leaf, kSgxFirstSection, cpuid::kMaxEnumeratedSubleaves,
+                    [](const CpuRegisters& regs) { return (regs.eax & kSgxEaxType) != 0; }, out);
     }
 }
 
@@ -210,7 +213,8 @@ void FillCpuidCache(IKernelMode* kernel, const std::string& vendor, CpuidCache& 
         }
         cache[base] = {top};
         // 64-bit counter: a highest leaf of 0xFFFFFFFF must not wrap the loop.
-        for (uint64_t leaf = uint64_t{base} + 1; leaf <= top.eax; ++leaf) {
+        const uint64_t last = std::min<uint64_t>(top.eax, uint64_t{base} + cpuid::kMaxLeavesPerRange - 1);
+        for (uint64_t leaf = uint64_t{base} + 1; leaf <= last; ++leaf) {
             ReadLeaf(reader, static_cast<uint32_t>(leaf), cache);
         }
     }

@@ -1,5 +1,12 @@
 #include "model/generic_cpu_hardware_provider.h"
 
+#include "engine/intel_brand_text.h"
+
+const std::string& GenericCpuHardwareProvider::GetName() {
+    name = ardentis::intel::CollapseBlanks(GetCpuIdentification().brand);
+    return name;
+}
+
 int64_t GenericCpuHardwareProvider::GetCoreVoltage() { return 0; }
 
 int64_t GenericCpuHardwareProvider::GetCoreRatio() { return 0; }

@@ -7,6 +7,8 @@ class GenericCpuHardwareProvider : public CpuHardwareProvider {
 public:
     using CpuHardwareProvider::CpuHardwareProvider;
 
+    // The brand string, with every run of blanks made one.
+    const std::string& GetName() override;
     int64_t GetCoreVoltage() override;
     int64_t GetCoreRatio() override;
     int64_t GetBaseRatio() override;
@@ -15,4 +17,7 @@ public:
     std::string GetPlatform() override;
     int64_t GetLithography() override;
     int64_t GetTdp() override;
+
+private:
+    std::string name;
 };

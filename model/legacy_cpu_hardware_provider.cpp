@@ -1,6 +1,7 @@
 #include "model/legacy_cpu_hardware_provider.h"
 
 #include "engine/ardentis.h"
+#include "engine/intel_brand_text.h"
 
 #include <map>
 
@@ -34,6 +35,10 @@ bool LegacyCpuHardwareProvider::Initialize() {
     RegisterMsrs(msrs);
     const EngineText processorName = engine->GetProcessorName(cpu);
     name = TextOf(processorName.get());
+    // Every package is named: what the brand string says when the engine's tables do not.
+    if (name.empty()) {
+        name = ardentis::intel::CleanBrandString(cpuId.brand, nullptr);
+    }
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/cpu_topology.h"
 
 #include "platform/cpuid_leaves.h"
+#include "platform/cpuid_walk_bounds.h"
 
 #include <cstring>
 
@@ -178,7 +179,7 @@ bool CpuTopology::ApplyExtendedTopologyLeaf() {
     uint32_t smtCount = 0;
     uint32_t pkgCount = 0;
     uint32_t subleaf = 0;
-    for (;;) {
+    for (uint32_t walked = 0; walked < kMaxEnumeratedSubleaves; ++walked) {
         const uint32_t type = Field(regs.ecx, kTopologyEcxTypeHigh, kTopologyEcxTypeLow);
         if (type == 0) {
             break;

@@ -83,6 +83,21 @@ std::vector<uint8_t> ParseBytes(const std::vector<std::string>& words, size_t fr
     return bytes;
 }
 
+std::vector<uint64_t> ParseList(const std::string& word) {
+    std::vector<uint64_t> values;
+    std::stringstream parts(word);
+    std::string part;
+    while (std::getline(parts, part, ',')) {
+        if (part.empty()) continue;
+        size_t dash = part.find('-');
+        uint64_t first = ParseInteger(part.substr(0, dash));
+        uint64_t last = dash == std::string::npos ? first : ParseInteger(part.substr(dash + 1));
+        if (last < first || last - first > 4096) throw std::runtime_error("'" + part + "' is not a range");
+        for (uint64_t v = first; v <= last; v++) values.push_back(v);
+    }
+    return values;
+}
+
 std::map<std::string, std::string> ParseKeys(const std::vector<std::string>& words, size_t from) {
     std::map<std::string, std::string> keys;
     for (size_t i = from; i < words.size(); i++) {

@@ -130,10 +130,17 @@ void* pelmix_ioremap_cache(u64 physical, u32 count) {
     State& s = Locked(guard);
     sim::Machine& m = sim::CurrentMachine(s);
     if (sim::Faulted(s, Fault::IoRemap) || count == 0 || !m.IsMapped(physical, count)) return nullptr;
+    if (uint8_t* ram = m.RamAt(physical, count); ram && !m.HasRegistersIn(physical, count)) {
+        auto [entry, added] = s.mappings.try_emplace(reinterpret_cast<uintptr_t>(ram), sim::Mapping{physical, count, nullptr, 1});
+        if (!added) {
+            entry->second.size = std::max(entry->second.size, count);
+            entry->second.references++;
+        }
+        return ram;
+    }
     sim::Mapping mapping{physical, count, std::make_unique<uint8_t[]>(count)};
-    // Plain memory shows its contents; registers are reached through the MMIO accessors.
-    if (const uint8_t* ram = m.RamAt(physical, count)) std::memcpy(mapping.host.get(), ram, count);
-    void* host = mapping.host.get();
+    if (const uint8_t* ram = m.RamAt(physical, count)) std::memcpy(mapping.copy.get(), ram, count);
+    void* host = mapping.copy.get();
     s.mappings[reinterpret_cast<uintptr_t>(host)] = std::move(mapping);
     return host;
 }
@@ -141,7 +148,9 @@ void* pelmix_ioremap_cache(u64 physical, u32 count) {
 void pelmix_iounmap(void* mapping) {
     std::unique_lock<std::mutex> guard;
     State& s = Locked(guard);
-    s.mappings.erase(reinterpret_cast<uintptr_t>(mapping));
+    auto it = s.mappings.find(reinterpret_cast<uintptr_t>(mapping));
+    if (it == s.mappings.end()) return;
+    if (--it->second.references == 0) s.mappings.erase(it);
 }
 
 u32 pelmix_mmio_read32(const volatile void* address) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace sim {
 
@@ -16,9 +17,10 @@ class Machine;
 
 // What a live register sees when it is read or written.
 struct LiveContext {
-    const Machine& machine;
-    int cpu;         // the simulated processor the access answers for
-    uint64_t nowNs;  // simulated time since the machine was loaded
+    Machine& machine;  // a device may change the machine (an SMU writes tables into memory)
+    int cpu;           // the simulated processor the access answers for
+    uint64_t nowNs;    // simulated time since the machine was loaded
+    uint64_t address = 0;  // the register accessed (an MSR index, an SMN or physical address)
 };
 
 class LiveRegister {
@@ -34,6 +36,10 @@ public:
 
     // Read with an override applied.
     uint64_t Value(const LiveContext& ctx);
+
+    // The addresses a device with several registers answers at (an SMU's mailboxes); empty
+    // for a register that answers only where its description line puts it.
+    virtual std::vector<uint32_t> Addresses() const { return {}; }
 
 protected:
     std::optional<uint64_t> pinned_;

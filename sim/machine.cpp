@@ -10,6 +10,12 @@ constexpr uint32_t kCpuidFeatures = 0x1;
 constexpr uint32_t kCpuidTopology = 0xB;
 constexpr uint32_t kCpuidTopologyV2 = 0x1F;
 constexpr uint32_t kLeaf1ApicIdShift = 24;
+constexpr uint32_t kCpuidAmdSizes = 0x80000008;
+constexpr uint32_t kSizesApicIdSizeShift = 12, kSizesApicIdSizeMask = 0xF;
+constexpr uint32_t kCpuidAmdTopology = 0x8000001E;  // eax extended APIC ID, ebx core, ecx node
+constexpr uint32_t kTopologyThreadsShift = 8;
+constexpr uint32_t kTopologyNodesShift = 8, kTopologyNodesMask = 0x7;
+constexpr uint32_t kCpuidAmdExtendedTopology = 0x80000026;  // edx x2APIC ID
 
 constexpr uint32_t kMsrApicBase = 0x1B;
 constexpr uint64_t kApicBaseX2Apic = 1ull << 10;
@@ -49,16 +55,37 @@ CpuidRegs Machine::Cpuid(int cpu, uint32_t leaf, uint32_t subleaf) const {
             auto it = table->find({leaf, sub});
             if (it == table->end()) continue;
             CpuidRegs regs = it->second;
+            // The x2APIC ID of AMD's extended topology leaf is always the processor's own,
+            // also where a processor's own line gives its core type.
+            if (leaf == kCpuidAmdExtendedTopology) regs.edx = c.apicId;
             if (table == &cpuidTemplate) {
                 // The template is shared; each processor answers with its own APIC ID.
                 if (leaf == kCpuidFeatures)
                     regs.ebx = (regs.ebx & 0x00FFFFFFu) | ((c.apicId & 0xFFu) << kLeaf1ApicIdShift);
                 if (leaf == kCpuidTopology || leaf == kCpuidTopologyV2) regs.edx = c.apicId;
+                if (leaf == kCpuidAmdTopology) regs = AmdTopology(regs, c.apicId);
             }
             return regs;
         }
     }
     return {};
+}
+
+// Leaf 0x8000001E of one processor from the template: its APIC ID, its core number (the APIC
+// ID without the thread bit) and its node number (the APIC ID above the bits of one node,
+// from the package's APIC ID size of leaf 0x80000008 and the template's nodes per package).
+CpuidRegs Machine::AmdTopology(CpuidRegs regs, uint32_t apicId) const {
+    const bool smt = ((regs.ebx >> kTopologyThreadsShift) & 0xFF) != 0;
+    const uint32_t nodes = ((regs.ecx >> kTopologyNodesShift) & kTopologyNodesMask) + 1;
+    auto sizes = cpuidTemplate.find({kCpuidAmdSizes, kAnySubleaf});
+    uint32_t packageBits = sizes == cpuidTemplate.end() ? 0 : (sizes->second.ecx >> kSizesApicIdSizeShift) & kSizesApicIdSizeMask;
+    uint32_t nodeBits = 0;
+    while ((1u << nodeBits) < nodes) nodeBits++;
+    uint32_t nodeShift = packageBits > nodeBits ? packageBits - nodeBits : 0;
+    regs.eax = apicId;
+    regs.ebx = (regs.ebx & ~0xFFu) | ((apicId >> (smt ? 1 : 0)) & 0xFF);
+    regs.ecx = (regs.ecx & ~0xFFu) | (packageBits ? (apicId >> nodeShift) & 0xFF : 0);
+    return regs;
 }
 
 RamRegion& Machine::AddRam(uint64_t base, uint64_t size) {
@@ -138,28 +165,55 @@ bool Machine::IsMapped(uint64_t address, uint64_t count) const {
     return count != 0;
 }
 
-uint32_t Machine::ReadConfig(uint32_t key, uint32_t offset) {
+uint32_t Machine::ReadSmn(int cpu, uint64_t nowNs, uint32_t node, uint32_t address) {
+    auto space = smn.find(node);
+    if (space == smn.end()) return 0;
+    auto live = space->second.live.find(address);
+    if (live != space->second.live.end()) {
+        LiveContext ctx{*this, cpu, nowNs, address};
+        return static_cast<uint32_t>(live->second->Value(ctx));
+    }
+    auto value = space->second.registers.find(address);
+    return value == space->second.registers.end() ? 0 : value->second;
+}
+
+void Machine::WriteSmn(int cpu, uint64_t nowNs, uint32_t node, uint32_t address, uint32_t value) {
+    SmnSpace& space = smn[node];
+    auto live = space.live.find(address);
+    if (live != space.live.end()) {
+        LiveContext ctx{*this, cpu, nowNs, address};
+        live->second->Write(ctx, value);
+        return;
+    }
+    space.registers[address] = value;
+}
+
+uint32_t Machine::ReadConfig(int cpu, uint64_t nowNs, uint32_t key, uint32_t offset) {
     auto it = pci.find(key);
     if (it == pci.end()) return kAllOnes;
     PciFunction& f = it->second;
-    if (f.smnDataRegister && offset == *f.smnDataRegister) {
-        auto value = smn.find(f.smnAddress);
-        return value == smn.end() ? 0 : value->second;
-    }
+    for (const SmnPair& pair : f.smnPairs)
+        if (offset == pair.dataRegister) return ReadSmn(cpu, nowNs, pair.node, pair.address);
     if (offset + 4 > f.config.size()) return kAllOnes;  // no extended configuration space
     uint32_t value;
     std::memcpy(&value, f.config.data() + offset, 4);
     return value;
 }
 
-void Machine::WriteConfig(uint32_t key, uint32_t offset, uint32_t value) {
+void Machine::WriteConfig(int cpu, uint64_t nowNs, uint32_t key, uint32_t offset, uint32_t value) {
     auto it = pci.find(key);
     if (it == pci.end()) return;
     PciFunction& f = it->second;
-    if (f.smnIndexRegister && offset == *f.smnIndexRegister) f.smnAddress = value;
-    if (f.smnDataRegister && offset == *f.smnDataRegister) {
-        smn[f.smnAddress] = value;
-        return;
+    for (SmnPair& pair : f.smnPairs) {
+        if (offset == pair.indexRegister) {
+            pair.address = value;
+            return;
+        }
+        if (offset == pair.dataRegister) {
+            uint32_t node = pair.node, address = pair.address;  // the write may reach a device
+            WriteSmn(cpu, nowNs, node, address, value);
+            return;
+        }
     }
     if (offset + 4 <= f.config.size()) std::memcpy(f.config.data() + offset, &value, 4);
 }
@@ -167,7 +221,7 @@ void Machine::WriteConfig(uint32_t key, uint32_t offset, uint32_t value) {
 std::optional<uint32_t> Machine::ReadDeviceDword(int cpu, uint64_t nowNs, uint64_t address) {
     unsigned shift;
     if (const MmioCell* cell = CellAt(address, shift)) {
-        LiveContext ctx{*this, cpu, nowNs};
+        LiveContext ctx{*this, cpu, nowNs, address - shift / 8};
         return static_cast<uint32_t>((cell->live ? cell->live->Value(ctx) : cell->value) >> shift);
     }
     if (hpet && address >= hpet->base && address - hpet->base < kHpetBlockSize) {
@@ -198,7 +252,7 @@ std::optional<uint32_t> Machine::ReadDeviceDword(int cpu, uint64_t nowNs, uint64
     }
     if (const EcamWindow* w = EcamWindowAt(address)) {
         uint64_t relative = address - w->base;
-        return ReadConfig(static_cast<uint32_t>(relative >> kEcamFunctionShift),
+        return ReadConfig(cpu, nowNs, static_cast<uint32_t>(relative >> kEcamFunctionShift),
                           static_cast<uint32_t>(relative & kConfigOffsetMask));
     }
     if (const uint8_t* bytes = RamAt(address, 4)) {
@@ -213,7 +267,7 @@ bool Machine::WriteDeviceDword(int cpu, uint64_t nowNs, uint64_t address, uint32
     unsigned shift;
     if (CellAt(address, shift)) {
         MmioCell& cell = mmio[address - shift / 8];
-        LiveContext ctx{*this, cpu, nowNs};
+        LiveContext ctx{*this, cpu, nowNs, address - shift / 8};
         uint64_t old = cell.live ? cell.live->Value(ctx) : cell.value;
         uint64_t merged = (old & ~(0xFFFFFFFFull << shift)) | (uint64_t(value) << shift);
         if (cell.live) return cell.live->Write(ctx, merged);
@@ -243,7 +297,7 @@ bool Machine::WriteDeviceDword(int cpu, uint64_t nowNs, uint64_t address, uint32
     }
     if (const EcamWindow* w = EcamWindowAt(address)) {
         uint64_t relative = address - w->base;
-        WriteConfig(static_cast<uint32_t>(relative >> kEcamFunctionShift),
+        WriteConfig(cpu, nowNs, static_cast<uint32_t>(relative >> kEcamFunctionShift),
                     static_cast<uint32_t>(relative & kConfigOffsetMask), value);
         return true;
     }
@@ -322,7 +376,7 @@ bool Machine::ReadMsr(int cpu, uint64_t nowNs, uint32_t msr, uint64_t& value) {
     auto it = msrs.find(msr);
     if (it == msrs.end()) return false;
     if (it->second.live) {
-        LiveContext ctx{*this, cpu, nowNs};
+        LiveContext ctx{*this, cpu, nowNs, msr};
         value = it->second.live->Value(ctx);
     } else {
         value = it->second.value;
@@ -337,7 +391,7 @@ bool Machine::WriteMsr(int cpu, uint64_t nowNs, uint32_t msr, uint64_t value) {
     auto it = msrs.find(msr);
     if (it == msrs.end()) return false;
     if (it->second.live) {
-        LiveContext ctx{*this, cpu, nowNs};
+        LiveContext ctx{*this, cpu, nowNs, msr};
         return it->second.live->Write(ctx, value);
     }
     if (!it->second.writable) return false;

@@ -39,11 +39,24 @@ struct Cpu {
     LoadAccount load;
 };
 
+// An SMN index/data register pair of a PCI function: the address written to the index
+// register selects the register of the node's SMN space that the data register reaches.
+struct SmnPair {
+    uint32_t indexRegister = 0, dataRegister = 0;
+    uint32_t node = 0;
+    uint32_t address = 0;
+};
+
 struct PciFunction {
     std::vector<uint8_t> config;  // 256 or 4096 bytes
-    // An SMN index/data register pair, when the function has one.
-    std::optional<uint32_t> smnIndexRegister, smnDataRegister;
-    uint32_t smnAddress = 0;
+    std::vector<SmnPair> smnPairs;
+};
+
+// The system-management network of one node: constant registers and live ones (a live
+// register may answer at several addresses, as an SMU's mailboxes do). Unset registers read 0.
+struct SmnSpace {
+    std::map<uint32_t, uint32_t> registers;
+    std::map<uint32_t, std::shared_ptr<LiveRegister>> live;
 };
 
 // Bus, device and function packed as bus << 8 | device << 3 | function.
@@ -104,7 +117,7 @@ public:
     std::map<std::string, std::pair<uint64_t, uint32_t>> acpiTables;  // signature -> (address, length)
     std::map<uint32_t, PciFunction> pci;
     std::vector<EcamWindow> ecam;
-    std::map<uint32_t, uint32_t> smn;
+    std::map<uint32_t, SmnSpace> smn;  // by node
     std::optional<HpetDevice> hpet;
     std::optional<PmTimerDevice> pmTimer;
     std::map<uint32_t, uint32_t> ports;
@@ -123,10 +136,15 @@ public:
     bool WritePhysical(int cpu, uint64_t nowNs, uint64_t address, const uint8_t* from, uint32_t count);
     // True when something answers at every byte of the range.
     bool IsMapped(uint64_t address, uint64_t count) const;
+    // True when a memory-mapped register lies in the range.
+    bool HasRegistersIn(uint64_t address, uint64_t count) const { return AnyCellIn(address, count); }
 
     bool ReadMsr(int cpu, uint64_t nowNs, uint32_t msr, uint64_t& value);
     bool WriteMsr(int cpu, uint64_t nowNs, uint32_t msr, uint64_t value);
     bool ReadPort32(uint64_t nowNs, uint32_t port, uint32_t& value);
+    // A register of a node's SMN space, as an index/data pair reaches it.
+    uint32_t ReadSmn(int cpu, uint64_t nowNs, uint32_t node, uint32_t address);
+    void WriteSmn(int cpu, uint64_t nowNs, uint32_t node, uint32_t address, uint32_t value);
 
     bool X2ApicMode(int cpu) const;
     double AverageLoad() const;
@@ -141,8 +159,9 @@ private:
     // The register holding the dword at address and the dword's bit position in it.
     const MmioCell* CellAt(uint64_t address, unsigned& shift) const;
     bool AnyCellIn(uint64_t address, uint64_t count) const;
-    uint32_t ReadConfig(uint32_t key, uint32_t offset);
-    void WriteConfig(uint32_t key, uint32_t offset, uint32_t value);
+    uint32_t ReadConfig(int cpu, uint64_t nowNs, uint32_t key, uint32_t offset);
+    void WriteConfig(int cpu, uint64_t nowNs, uint32_t key, uint32_t offset, uint32_t value);
+    CpuidRegs AmdTopology(CpuidRegs regs, uint32_t apicId) const;
     bool ReadX2ApicMsr(int cpu, uint64_t nowNs, uint32_t msr, uint64_t& value);
     bool WriteX2ApicMsr(int cpu, uint64_t nowNs, uint32_t msr, uint64_t value);
 };

@@ -24,6 +24,11 @@ constexpr uint64_t kApicBaseX2Apic = 1ull << 10;
 constexpr uint64_t kApicBaseEnable = 1ull << 11;
 constexpr double kPmTimerHz = 3579545.0;
 constexpr unsigned kPmTimerBits = 24;
+// The SMN index/data pairs of a root complex (NB SMN index, SMU index, the pair the SMU
+// mailbox services use).
+constexpr std::pair<uint32_t, uint32_t> kRootComplexSmnPairs[] = {{0x60, 0x64}, {0xB8, 0xBC}, {0xC4, 0xC8}};
+constexpr uint64_t kDataFabricFirstDevice = 0x18;
+constexpr uint64_t kDataFabricRootBus = 0x84;
 
 class Builder {
 public:
@@ -106,22 +111,34 @@ private:
             {"pci-config", &Builder::PciConfig}, {"pci-dword", &Builder::PciDword},
             {"pci-smn", &Builder::PciSmn},     {"smn", &Builder::Smn},
             {"port", &Builder::Port},          {"mmio", &Builder::Mmio},
+            {"smu", &Builder::Smu},            {"root-complex", &Builder::RootComplex},
+            {"data-fabric", &Builder::DataFabric},
         };
         Line body = line;
         std::vector<int> cpus;
         bool perCpu = false;
+        node_ = 0;
+        bool perNode = false;
         if (line.words[0] == "cpu") {
             Need(line, 3);
             cpus = ParseCpuList(line.words[1]);
             body.words.erase(body.words.begin(), body.words.begin() + 2);
             perCpu = true;
+        } else if (line.words[0] == "node") {
+            Need(line, 3);
+            node_ = static_cast<uint32_t>(ParseInteger(line.words[1]));
+            body.words.erase(body.words.begin(), body.words.begin() + 2);
+            perNode = true;
         }
         auto it = handlers.find(body.words[0]);
         if (it == handlers.end()) throw std::runtime_error("unknown directive '" + body.words[0] + "'");
         static const std::vector<std::string> perCpuDirectives = {"cpuid", "msr", "load"};
-        bool allowsCpu = false;
+        static const std::vector<std::string> perNodeDirectives = {"smn", "smu"};
+        bool allowsCpu = false, allowsNode = false;
         for (const auto& d : perCpuDirectives) allowsCpu |= body.words[0] == d;
+        for (const auto& d : perNodeDirectives) allowsNode |= body.words[0] == d;
         if (perCpu && !allowsCpu) throw std::runtime_error("'" + body.words[0] + "' is not per processor");
+        if (perNode && !allowsNode) throw std::runtime_error("'" + body.words[0] + "' is not per node");
         (this->*(it->second))(body, perCpu ? cpus : std::vector<int>{});
     }
 
@@ -435,21 +452,81 @@ private:
         for (size_t i = 3; i < line.words.size(); i++, offset += 4) Store(f.config, offset, ParseInteger(line.words[i]), 4);
     }
 
-    // pci-smn BB:DD.F index=OFFSET data=OFFSET
+    // pci-smn BB:DD.F index=OFFSET data=OFFSET [node=N]
     void PciSmn(const Line& line, const std::vector<int>&) {
         Need(line, 2);
         PciFunction& f = Function(line.words[1]);
         auto keys = ParseKeys(line.words, 2);
-        f.smnIndexRegister = static_cast<uint32_t>(ParseInteger(keys["index"]));
-        f.smnDataRegister = static_cast<uint32_t>(ParseInteger(keys["data"]));
+        SmnPair pair;
+        pair.indexRegister = static_cast<uint32_t>(ParseInteger(keys["index"]));
+        pair.dataRegister = static_cast<uint32_t>(ParseInteger(keys["data"]));
+        pair.node = static_cast<uint32_t>(keys.count("node") ? ParseInteger(keys["node"]) : 0);
+        f.smnPairs.push_back(pair);
+        m_->smn[pair.node];
     }
 
-    // smn ADDRESS VALUE...: consecutive dwords of the SMN space.
+    // [node N] smn ADDRESS VALUE...: consecutive dwords of the node's SMN space.
+    // [node N] smn ADDRESS live KIND [key=value ...]: a live SMN register.
     void Smn(const Line& line, const std::vector<int>&) {
         Need(line, 3);
         uint64_t address = ParseInteger(line.words[1]);
+        SmnSpace& space = m_->smn[node_];
+        if (line.words[2] == "live") {
+            Need(line, 4);
+            space.live[static_cast<uint32_t>(address)] =
+                CreateLiveRegister(line.words[3], LiveParams(ParseKeys(line.words, 4)), static_cast<int>(node_));
+            return;
+        }
         for (size_t i = 2; i < line.words.size(); i++, address += 4)
-            m_->smn[static_cast<uint32_t>(address)] = static_cast<uint32_t>(ParseInteger(line.words[i]));
+            space.registers[static_cast<uint32_t>(address)] = static_cast<uint32_t>(ParseInteger(line.words[i]));
+    }
+
+    // [node N] smu [key=value ...]: the node's SMU, answering at its mailboxes' addresses.
+    void Smu(const Line& line, const std::vector<int>&) {
+        std::shared_ptr<LiveRegister> smu =
+            CreateLiveRegister("smu", LiveParams(ParseKeys(line.words, 1)), static_cast<int>(node_));
+        SmnSpace& space = m_->smn[node_];
+        for (uint32_t address : smu->Addresses()) space.live[address] = smu;
+    }
+
+    // root-complex BB VVVV:DDDD [node=N]: the host bridge BB:00.0 of a node, with the SMN
+    // index/data pairs through which the node's SMN space is reached.
+    void RootComplex(const Line& line, const std::vector<int>&) {
+        Need(line, 3);
+        auto keys = ParseKeys(line.words, 3);
+        std::string address = line.words[1] + ":00.0";
+        Pci(Line{line.number, {"pci", address, line.words[2], "class=060000"}}, {});
+        PciFunction& f = Function(address);
+        uint32_t node = static_cast<uint32_t>(keys.count("node") ? ParseInteger(keys["node"]) : 0);
+        for (auto registers : kRootComplexSmnPairs) f.smnPairs.push_back(SmnPair{registers.first, registers.second, node, 0});
+        m_->smn[node];
+    }
+
+    // data-fabric N VVVV:DDDD root-bus=BB [functions=8]: the node's data-fabric (northbridge)
+    // functions at 00:(18h + N).F with consecutive device IDs; F0x84 holds the bus number of
+    // the node's root complex.
+    void DataFabric(const Line& line, const std::vector<int>&) {
+        Need(line, 3);
+        uint64_t node = ParseInteger(line.words[1]);
+        const std::string& id = line.words[2];
+        size_t colon = id.find(':');
+        if (colon == std::string::npos) throw std::runtime_error("PCI ids are VVVV:DDDD");
+        auto keys = ParseKeys(line.words, 3);
+        if (!keys.count("root-bus")) throw std::runtime_error("data-fabric needs root-bus=BUS");
+        uint64_t functions = keys.count("functions") ? ParseInteger(keys["functions"]) : 8;
+        if (node > 7 || functions == 0 || functions > 8) throw std::runtime_error("data-fabric: node 0 to 7, 1 to 8 functions");
+        uint64_t vendor = ParseHexField(id.substr(0, colon)), device = ParseHexField(id.substr(colon + 1));
+        for (uint64_t f = 0; f < functions; f++) {
+            uint32_t key = PciKey(0, static_cast<uint32_t>(kDataFabricFirstDevice + node), static_cast<uint32_t>(f));
+            PciFunction function;
+            function.config.assign(4096, 0);  // data-fabric registers lie above 0xFF
+            Store(function.config, 0x00, vendor, 2);
+            Store(function.config, 0x02, device + f, 2);
+            Store(function.config, 0x09, 0x060000, 3);
+            Store(function.config, 0x0E, f == 0 && functions > 1 ? 0x80 : 0, 1);  // multi-function
+            if (f == 0) Store(function.config, kDataFabricRootBus, ParseInteger(keys["root-bus"]), 4);
+            m_->pci[key] = std::move(function);
+        }
     }
 
     void Port(const Line& line, const std::vector<int>&) {
@@ -574,6 +651,7 @@ private:
     MpTable mp_;
     uint32_t apicLvt_ = ApicTimer::kLvtMasked;
     uint32_t apicDivide_ = 0;
+    uint32_t node_ = 0;  // of a "node N" line
 };
 
 }  // namespace

@@ -27,10 +27,14 @@ struct AddressFault {
     FaultPlan plan;
 };
 
+// A mapping of physical memory. Plain RAM is mapped in place, as the kernel maps it: what a
+// device (an SMU) writes there later shows through the mapping. A range with registers in it
+// is a copy whose registers are reached through the MMIO accessors.
 struct Mapping {
     uint64_t physical = 0;
     uint32_t size = 0;
-    std::unique_ptr<uint8_t[]> host;
+    std::unique_ptr<uint8_t[]> copy;  // null for RAM mapped in place
+    unsigned references = 1;          // mappings of the same RAM in place share one entry
 };
 
 struct State {

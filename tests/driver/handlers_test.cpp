@@ -261,12 +261,12 @@ TEST_F(HandlersTest, UserSizesOutsideTheirLimitsAreRefused)
     }
 }
 
-TEST_F(HandlersTest, PmTablesAreNotSupportedWithoutTheSmuLibrary)
+TEST_F(HandlersTest, PmTablesOfAMachineWithoutSmusNameNoSmu)
 {
     Load(Machine());
     auto record = Record({0, 0, 8}, 12);
     const auto sent = record;
-    EXPECT_EQ(Request(PELMIX_IOCTL_AMD_READ_PM_TABLE, record.data()), PELMIX_NOT_SUPPORTED);
+    EXPECT_EQ(Request(PELMIX_IOCTL_AMD_READ_PM_TABLE, record.data()), PELMIX_OUT_OF_RANGE);
     EXPECT_EQ(record, sent);
 }
 

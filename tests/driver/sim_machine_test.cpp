@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -15,11 +16,16 @@ using coretest::CoreTest;
 using coretest::LoadMachine;
 
 TEST_F(CoreTest, EveryShippedMachineLoads) {
-    for (const char* name : {"intel-desktop", "core2-duo", "intel-no-pm-timer"}) {
+    int machines = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(sim::MachinesDirectory())) {
+        if (entry.path().extension() != ".machine") continue;
+        const std::string name = entry.path().stem().string();
         std::string error;
         EXPECT_TRUE(sim::LoadMachine(name, &error)) << error;
-        EXPECT_EQ(sim::MachineName(), name);
+        EXPECT_EQ(sim::MachineName(), name) << "a machine's name is its file's";
+        machines++;
     }
+    EXPECT_GT(machines, 40);
 }
 
 TEST_F(CoreTest, DefaultMachineIsTheIntelDesktop) {
@@ -45,6 +51,9 @@ TEST_F(CoreTest, BadDescriptionsAreRefusedWithTheirLine) {
         {"cpus 1\ncpuid 1 = 1 2 3\n", "line 2: cpuid needs"},
         {"cpus 1\nmsr 0x10 12x\n", "line 2: '12x' is not a number"},
         {"cpus 1\npci 00:00.0 8086:1234\npci-config 00:00.0 0xFF 01 02\n", "line 3: offset beyond"},
+        {"cpus 1\ndata-fabric 0 1022:1440\n", "line 2: data-fabric needs root-bus"},
+        {"cpus 1\nnode 1 pci 00:00.0 1022:1480\n", "line 2: 'pci' is not per node"},
+        {"cpus 1\nnode 0 smn 0x59800 live sparkle\n", "line 2: unknown live kind 'sparkle'"},
     };
     for (const Case& c : cases) {
         std::string error;

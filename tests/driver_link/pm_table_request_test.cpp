@@ -24,7 +24,7 @@ uint32_t serviceStatus = PELMIX_SUCCESS;
 }  // namespace
 
 // The SMU library's behaviour: size and version always, the table when it fits.
-extern "C" u32 __wrap_LinkAmdReadPmTable(u32 pciBus, u32 tableIndex, void* table, u32 tableBytes,
+extern "C" u32 __wrap_AmdReadPmTable(u32 pciBus, u32 tableIndex, void* table, u32 tableBytes,
                                          u32* tableSize, u32* tableVersion)
 {
     requestedBus = pciBus;

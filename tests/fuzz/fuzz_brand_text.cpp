@@ -1,10 +1,13 @@
 // Brand-string clean-up and model-number search on arbitrary text. The input is a brand and a
 // pattern separated by the first NUL byte; the brand is also searched with every pattern of
 // the name tables.
+#include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/intel_brand_text.h"
 #include "engine/intel_name_tables.h"
@@ -13,13 +16,34 @@ using namespace ardentis::intel;
 
 namespace {
 
+// Whether brand spells number with its last letter as a word in front of the rest
+// ("Q 720" for "720Q"), blanks between words being any number of blanks.
+bool SpelledLetterFirst(const std::string& brand, const std::string& number) {
+    if (number.size() < 2 || !std::isupper(static_cast<unsigned char>(number.back()))) {
+        return false;
+    }
+    std::vector<std::string> words;
+    for (size_t at = 0; at < brand.size();) {
+        const size_t end = std::min(brand.find(' ', at), brand.size());
+        if (end > at) words.push_back(brand.substr(at, end - at));
+        at = end + 1;
+    }
+    const std::string letter(1, number.back());
+    const std::string rest = number.substr(0, number.size() - 1);
+    for (size_t i = 0; i + 1 < words.size(); ++i) {
+        if (words[i] == letter && words[i + 1].rfind(rest, 0) == 0) return true;
+    }
+    return false;
+}
+
 void CheckFound(const std::string& brand, const char* pattern) {
     std::string number;
     if (!FindModelNumber(brand.c_str(), pattern, &number)) {
         return;
     }
-    // What was found is part of the brand and never empty.
-    if (number.empty() || brand.find(number) == std::string::npos) {
+    // What was found is never empty and is part of the brand, or a number whose letter the
+    // brand gives in front of it.
+    if (number.empty() || (brand.find(number) == std::string::npos && !SpelledLetterFirst(brand, number))) {
         __builtin_trap();
     }
 }

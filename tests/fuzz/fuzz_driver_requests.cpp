@@ -6,7 +6,8 @@
 // AddressSanitizer report.
 //
 // Input: byte 0 picks the request (a known code, or for 0xF0 and above the raw code in the
-// next four bytes), byte 1 the simulated processor; the rest is the record.
+// next four bytes), byte 1 the machine (top bit: the AMD one) and its simulated processor;
+// the rest is the record.
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
@@ -24,23 +25,18 @@ extern "C" {
 #include "driver/pelmix_glue.h"
 #include "driver/pelmix_ioctl.h"
 }
+#include "tests/fuzz/request_codes.h"
 
 namespace {
 
-constexpr uint32_t kCodes[] = {
-    PELMIX_IOCTL_READ_MSR,        PELMIX_IOCTL_WRITE_MSR,        PELMIX_IOCTL_READ_PCI,
-    PELMIX_IOCTL_WRITE_PCI,       PELMIX_IOCTL_PCI_EXISTS,       PELMIX_IOCTL_DRIVER_VERSION,
-    PELMIX_IOCTL_BASE_CLOCK,      PELMIX_IOCTL_READ_PM_TIMER,    PELMIX_IOCTL_READ_HPET,
-    PELMIX_IOCTL_INIT_ALT_FREQ_COUNTER, PELMIX_IOCTL_LIMIT_MAX_CPUID, PELMIX_IOCTL_OC_MAILBOX,
-    PELMIX_IOCTL_READ_IMPS,       PELMIX_IOCTL_PCI_DEVICE_REGISTERS, PELMIX_IOCTL_AMD_READ_SMN,
-    PELMIX_IOCTL_AMD_READ_SMN_RANGE, PELMIX_IOCTL_AMD_READ_PM_TABLE, PELMIX_IOCTL_READ_MCHBAR,
-};
+constexpr uint32_t kCodes[] = {FUZZ_REQUEST_CODES};
 constexpr size_t kCodeCount = sizeof(kCodes) / sizeof(kCodes[0]);
-constexpr uint8_t kRawCode = 0xF0;
+constexpr uint8_t kRawCode = FUZZ_RAW_CODE_MARK;
 constexpr int kEfault = 14;
 
-// Every device the handlers reach: MCHBAR window and OC mailbox, MP table, SMN pair, timers.
-const char kMachine[] =
+// Every device the Intel handlers reach: MCHBAR window and OC mailbox, MP table, SMN pair,
+// timers.
+const char kIntelMachine[] =
     "cpus 4\n"
     "cpuid 0 = 0x20 0 0 0\n"
     "vendor \"GenuineIntel\"\n"
@@ -67,6 +63,52 @@ const char kMachine[] =
     "mp-cpu apic-id=1\n"
     "mp-bus id=0 type=PCI\n"
     "mp-ioapic id=2\n";
+
+// Two AMD nodes (root-complex buses 00 and 40) whose live SMUs each have two PM tables, so
+// that request 0x1E meets sizes, table indices and buses with SMUs present. The MSRs AMD
+// processors allow are there too.
+const char kAmdMachine[] =
+    "cpus 4\n"
+    "cpuid 0 = 0xD 0 0 0\n"
+    "vendor \"AuthenticAMD\"\n"
+    "cpuid 1 = 0x00810F10 0x00080800 0x7ED8320B 0x178BFBFF\n"
+    "cpuid 0x80000000 = 0x8000001F 0 0 0\n"
+    "cpuid 0x80000001 = 0x00810F10 0x20000000 0x35C233FF 0x2FD3FBFF\n"
+    "cpuid 0x8000001E = 0 0x00000100 0x00000100 0\n"
+    "msr 0xC0010064 0x8000000017900890\n"
+    "msr 0xC0010293 0x00000000000E089C\n"
+    "acpi MCFG 0xF8000000/0/0-127\n"
+    "root-complex 00 1022:15D0 node=0\n"
+    "root-complex 40 1022:15D0 node=1\n"
+    "data-fabric 0 1022:15E8 root-bus=0x00\n"
+    "data-fabric 1 1022:15E8 root-bus=0x40\n"
+    "memory 0xDE000000 0x4000\n"
+    "node 0 smu generation=raven-ridge version=0x1E0004 table-base=0xDE000000 table2-base=0xDE001000\n"
+    "node 1 smu generation=raven-ridge version=0x1E0004 table-base=0xDE002000 table2-base=0xDE003000\n";
+
+enum class FuzzMachine { Intel, Amd };
+constexpr uint8_t kAmdMachineBit = 0x80;
+FuzzMachine loadedMachine = FuzzMachine::Intel;
+bool coreLoaded = false;
+
+// Loads the machine and the driver core on it, unloading the core from the previous one.
+void UseMachine(FuzzMachine machine)
+{
+    if (coreLoaded && machine == loadedMachine)
+        return;
+    if (coreLoaded)
+        deinit_blob();
+    std::string error;
+    if (!sim::LoadMachineText(machine == FuzzMachine::Amd ? kAmdMachine : kIntelMachine, &error)) {
+        std::fprintf(stderr, "fuzz_driver_requests: %s\n", error.c_str());
+        std::abort();
+    }
+    // Measurements advance the clock by their own accesses, so a long window ends quickly.
+    sim::UseManualClock(1000000);
+    init_blob();
+    loadedMachine = machine;
+    coreLoaded = true;
+}
 
 const uint8_t* userBegin = nullptr;
 size_t userSize = 0;
@@ -137,14 +179,7 @@ extern "C" int __wrap_pelmix_copy_to_user(void* to_user, const void* from, u32 c
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    std::string error;
-    if (!sim::LoadMachineText(kMachine, &error)) {
-        std::fprintf(stderr, "fuzz_driver_requests: %s\n", error.c_str());
-        std::abort();
-    }
-    // Measurements advance the clock by their own accesses, so a long window ends quickly.
-    sim::UseManualClock(1000000);
-    init_blob();
+    UseMachine(FuzzMachine::Intel);
     return 0;
 }
 
@@ -163,7 +198,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         code = kCodes[data[at] % kCodeCount];
         at = 1;
     }
-    sim::SetCurrentCpu(data[at++] % sim::CpuCount());
+    UseMachine(data[at] & kAmdMachineBit ? FuzzMachine::Amd : FuzzMachine::Intel);
+    sim::SetCurrentCpu((data[at++] & ~kAmdMachineBit) % sim::CpuCount());
 
     // The record lives in its own allocation of exactly its size.
     const size_t recordSize = size - at;

@@ -32,12 +32,14 @@ INSTANTIATE_TEST_SUITE_P(
         CleanCase{"Intel(R) Xeon(R) CPU E5-2670 v2-X @ 2.50GHz", "", "Intel Xeon E5 2670 v2-X"},
         // " Processor" and every "(TM)" and "(R)".
         CleanCase{"Intel(R) Core(TM) Ultra 7 155H Processor(TM)", "Meteor Lake-M/P", "Intel Core Ultra 7 155H (Meteor Lake-M/P)"},
-        CleanCase{"Intel(R) Celeron(R) CPU  J1900  @ 1.99GHz", "Bay Trail", "Intel Celeron  J1900  (Bay Trail)"},
+        // Runs of blanks become one blank; none stays at either end.
+        CleanCase{"Intel(R) Celeron(R) CPU  J1900  @ 1.99GHz", "Bay Trail", "Intel Celeron J1900 (Bay Trail)"},
+        CleanCase{"Intel(R) Core(TM)2 CPU          6420  @ 2.13GHz", nullptr, "Intel Core2 6420"},
         // A " Gen " too close to the start to have an ordinal before it removes what precedes it.
         CleanCase{"X Gen Intel(R) Core(TM)", nullptr, "Intel Core"},
         // The generation removal takes nine characters, not the whole start of a longer text.
         CleanCase{"Intel 13th Gen Core(TM) i9-13900K", nullptr, "Intel Core i9 13900K"},
-        CleanCase{"", "Ivy Bridge", " (Ivy Bridge)"},
+        CleanCase{"", "Ivy Bridge", "(Ivy Bridge)"},
         CleanCase{"", nullptr, ""}));
 
 struct ModelCase {
@@ -71,6 +73,11 @@ INSTANTIATE_TEST_SUITE_P(
         ModelCase{"Intel(R) Core(TM) i7 CPU         920  @ 2.67GHz", "9%d0", "920"},
         ModelCase{"Intel(R) Core(TM)2 Duo CPU     T9600  @ 2.80GHz", "T9%d", "T9600"},
         ModelCase{"Intel(R) Xeon(R) CPU           X7560  @ 2.27GHz", "X7560", "X7560"},
+        // A letter that the brand spells as a word before the number is read behind it.
+        ModelCase{"Intel(R) Core(TM) i5 CPU       M 520  @ 2.40GHz", "%dM", "520M"},
+        ModelCase{"Intel(R) Core(TM) i7 CPU       Q 720  @ 1.60GHz", "%dQ", "720Q"},
+        ModelCase{"Intel(R) Core(TM) i7 CPU       Q 720  @ 1.60GHz", "7%d0", "720"},
+        ModelCase{"Intel(R) Pentium(R) D CPU 3.00GHz", "%dD", nullptr},
         // The clock is no model number, and a pattern must start a word.
         ModelCase{"Intel(R) Core(TM)2 Duo CPU     T9600  @ 2.80GHz", "2%d0", nullptr},
         ModelCase{"Intel(R) Core(TM)2 Duo CPU     E8400  @ 3.00GHz", "8%d", nullptr},

@@ -69,11 +69,11 @@ TEST(IntelIdentification, LeadingBlanksOfTheBrandGoBeforeNaming) {
     EXPECT_STREQ(engine->GetProcessorName(0).get(), "Intel Core i7 8700K (Coffee Lake)");
 }
 
-TEST(IntelIdentification, AModelOutsideEveryTableHasNoName) {
+TEST(IntelIdentification, AModelOutsideEveryTableIsNamedByItsCleanedBrand) {
     FakeIntelMachine machine(0x106B1, 0xA);
-    machine.SetBrand("Intel(R) Future CPU");
+    machine.SetBrand("Intel(R) Future   CPU  @ 9.99GHz");
     auto engine = Started(machine);
-    EXPECT_STREQ(engine->GetProcessorName(0).get(), "");
+    EXPECT_STREQ(engine->GetProcessorName(0).get(), "Intel Future");
     EXPECT_STREQ(engine->GetRevisionName(0), "");
     EXPECT_STREQ(engine->GetSocketName(0), "");
     EXPECT_EQ(engine->GetLithography(0), 0);

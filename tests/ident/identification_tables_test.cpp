@@ -198,7 +198,10 @@ TEST_P(KabyLakeAndSkylakeCodeNames, AreChosenByTheirKeys) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, KabyLakeAndSkylakeCodeNames,
-    testing::Values(CodeNameCase{0x806E0, 10, 0, false, 0, "Kaby Lake-U/Y"},
+    testing::Values(CodeNameCase{0x806E0, 9, 0, false, 0, "Kaby Lake-U/Y"},
+                    // Without a TDP (MSRs hidden) the stepping still tells the generation.
+                    CodeNameCase{0x806E0, 10, 0, false, 0, "Kaby Lake-R"},
+                    CodeNameCase{0x806E0, 12, 0, false, 0, "Whiskey Lake-U"},
                     CodeNameCase{0x806E0, 10, 0, false, 7, "Kaby Lake-Y"},
                     CodeNameCase{0x806E0, 12, 0, false, 15, "Whiskey Lake-U"},
                     CodeNameCase{0x806E0, 10, 0, false, 15, "Kaby Lake-R"},
@@ -214,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CodeNameCase{0x50650, 7, 2, false, 165, "Cascade Lake-X"},
                     CodeNameCase{0x406E0, 3, 0, false, 4, "Skylake-Y"},
                     CodeNameCase{0x40670, 1, 2, false, 65, "Broadwell-E"},
-                    CodeNameCase{0x306E0, 4, 3, true, 95, "Sandy Bridge-EN"},
+                    CodeNameCase{0x306E0, 4, 3, true, 95, "Ivy Bridge-EN"},
                     CodeNameCase{0x206D0, 7, 0, false, 130, "Sandy Bridge-E"},
                     CodeNameCase{0x406C0, 3, 0, false, 6, "Braswell"},
                     CodeNameCase{0x406C0, 3, 1, false, 2, "Cherry Trail"},

@@ -54,8 +54,8 @@ const Identification kMachines[] = {
      false},
     {"nehalem-xeon", "Intel Xeon X5570 (Gainestown)", "D0", "LGA 1366 (Socket B)", 45, 95.0f, 256, 8192, false, true},
     // Core i5-520M: platform id 4 is mobile and the rPGA 988 socket; the brand spells the model
-    // "M 520", so the model number is 520; stepping 5: K0.
-    {"westmere-mobile", "Intel Core i5 520 (Arrandale)", "K0", "rPGA 988 (Socket G1)", 32, 35.0f, 256, 3072, true,
+    // "M 520", which is the 520M; stepping 5: K0.
+    {"westmere-mobile", "Intel Core i5 520M (Arrandale)", "K0", "rPGA 988 (Socket G1)", 32, 35.0f, 256, 3072, true,
      false},
     // Xeon E5-2670 v2: 25 MB level 3 at stepping 4: M1.
     {"ivy-bridge-ep", "Intel Xeon E5 2670 v2 (Ivy Bridge-EP/EX)", "M1", "LGA 2011 (Socket R)", 22, 115.0f, 256, 25600,
@@ -72,8 +72,8 @@ const Identification kMachines[] = {
     // Atom N270: one core, so "N2%d0" names it Diamondville; EIST makes it mobile; platform id 2.
     {"atom-netbook", "Intel Atom N270 (Diamondville)", "C0", "Socket 437 (FCBGA437)", 45, 0.0f, 512, 0, true, false},
     // Celeron J1900: the host bridge 0x0F00 at revision 11 gives B3. The brand's double blanks
-    // stay in the cleaned name.
-    {"bay-trail", "Intel Celeron  J1900  (Bay Trail)", "B3", "Socket 1170 (FCBGA1170)", 22, 0.0f, 1024, 0, false,
+    // become single ones in the name.
+    {"bay-trail", "Intel Celeron J1900 (Bay Trail)", "B3", "Socket 1170 (FCBGA1170)", 22, 0.0f, 1024, 0, false,
      false},
     // Xeon Phi 7210: stepping 1: E0/G0.
     {"xeon-phi", "Intel Xeon Phi 7210 (Knights Landing)", "E0/G0", "Socket 3647 (SVLCLGA3647)", 14, 215.0f, 1024, 0,

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -217,3 +218,43 @@ TEST(CpuidCacheRangeTest, AmdProcessorsAlsoKeepLeaf8FFFFFFF) {
 }
 
 }  // namespace
+
+// A processor (or hypervisor) that answers every leaf and sub-leaf with a non-empty answer:
+// highest leaves of 0xFFFFFFFF in both ranges, cache and topology types that never become 0,
+// sub-leaf counts of 0xFFFFFFFF. Filling the cache ends, keeps the sub-leaves read up to each
+// bound, and asks for a bounded number of answers.
+TEST(CpuidCacheBoundsTest, AnswersThatNeverEndAnEnumerationStopAtTheBounds) {
+    FakeKernelMode kernel;
+    uint64_t requests = 0;
+    kernel.cpuid = [&requests](CpuRegisters* regs, uint32_t leaf, uint32_t) {
+        ++requests;
+        // Every field set: type fields non-zero, counts and masks all ones, SGX announced.
+        *regs = CpuRegisters{0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+        if (leaf == 0) {
+            std::memcpy(&regs->ebx, "Genu", 4);
+            std::memcpy(&regs->edx, "ineI", 4);
+            std::memcpy(&regs->ecx, "ntel", 4);
+        }
+        return true;
+    };
+    CpuIdentification id;
+    id.vendor = "GenuineIntel";
+    GenericCpuHardwareProvider provider(id, &kernel);
+    ASSERT_TRUE(provider.Initialize());
+
+    for (const uint32_t leaf : {0x4u, 0xBu, 0x1Fu, 0x7u, 0x14u, 0x12u, 0x8000001Du}) {
+        SCOPED_TRACE(leaf);
+        const size_t kept = CachedSubLeaves(provider, leaf);
+        EXPECT_GT(kept, 1u) << "what was read before the bound stays";
+        EXPECT_LE(kept, 64u + 2u) << "SGX keeps two sub-leaves ahead of its sections";
+    }
+    const auto snapshot = provider.GetCpuidSnapshot();
+    uint32_t highestStandard = 0;
+    uint32_t highestExtended = 0;
+    for (const auto& entry : snapshot) {
+        (entry.leaf < kExtended ? highestStandard : highestExtended) = entry.leaf;
+    }
+    EXPECT_EQ(0xFFu, highestStandard);
+    EXPECT_EQ(kExtended + 0xFF, highestExtended);
+    EXPECT_LT(requests, 100000u);
+}

@@ -24,7 +24,7 @@ protected:
     void SetUp() override {
         cpu.Vendor(1, "SimulatedCPU");
         cpu.Leaf(0x80000000, 0, 0x80000004);
-        cpu.Brand("  Simulated Processor  ");
+        cpu.Brand("  Simulated   Processor  ");
         cpu.Attach(kernel);
         auto described = kernel.cpuid;
         kernel.cpuid = [described](CpuRegisters* regs, uint32_t leaf, uint32_t subleaf) {
@@ -49,7 +49,7 @@ TEST_F(OnePackageMachine, ProvidersForEveryThreadAndIdentificationForThePackage)
     ASSERT_EQ(0, system.Init());
     ASSERT_EQ(1u, system.GetPackages().size());
     const auto& package = system.GetPackages().front();
-    EXPECT_EQ("Simulated Processor", package->GetName());
+    EXPECT_EQ("Simulated   Processor", package->GetName()) << "the package keeps the brand as it is";
     EXPECT_EQ(0u, package->GetSource());
     EXPECT_EQ(&DeviceType::CPU, package->GetType());
     ASSERT_FALSE(package->GetCores().empty());
@@ -62,6 +62,8 @@ TEST_F(OnePackageMachine, ProvidersForEveryThreadAndIdentificationForThePackage)
         ASSERT_TRUE(thread->provider);
         CpuRegisters leaf0;
         EXPECT_TRUE(thread->provider->GetCpuid(0, 0, leaf0)) << "CPUID cache filled";
+        EXPECT_EQ("Simulated Processor", thread->provider->GetName()) << "a name keeps no run of blanks";
+        EXPECT_EQ("Simulated   Processor", thread->provider->CpuHardwareProvider::GetName()) << "the brand does";
         EXPECT_FALSE(thread->frequencySensor) << "threads get no sensors";
         EXPECT_FALSE(thread->temperatureSensor);
         cpus.insert(thread->info.cpu);

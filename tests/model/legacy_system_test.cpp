@@ -142,6 +142,31 @@ TEST(LegacySystemTest, PropertiesOfTheFirstThreadInDisplayOrder) {
     EXPECT_FALSE(package.GetProperty(PropertyId::CodeName)) << "the legacy provider knows no code name";
 }
 
+// An engine whose tables name nothing (a vendor's part it does not know).
+struct NamelessEngine : CIntel {
+    using CIntel::CIntel;
+    EngineText GetProcessorName(int) override { return EngineText(new char[1]()); }
+};
+
+TEST(LegacySystemTest, APackageTheEngineCannotNameShowsItsCleanedBrand) {
+    SandyBridgeMachine machine;
+    machine.SetBrand("Intel(R) Core(TM) i7-2600K   CPU @ 3.40GHz");
+    CpuIdentification id;
+    ReadCpuIdentification(&machine.kernel, id);
+    LegacySystem system(id, &machine.kernel);
+    system.SetEngineFactory([&machine](IKernelMode*) {
+        auto engine = std::make_unique<NamelessEngine>(&machine.kernel);
+        engine->SetMsrReadabilityQuery([&machine](uint32_t msr) { return machine.msrs.count(msr) > 0; });
+        engine->SetPciEnumerator([](IKernelMode*, uint32_t) { return std::vector<PciFunctionIdentity>{}; });
+        return std::unique_ptr<CArdentis>(std::move(engine));
+    });
+    system.SetMsrReadableTest([&machine](uint32_t msr) { return machine.msrs.count(msr) != 0; });
+    ASSERT_EQ(0, system.Init());
+    const auto& model = system.GetPackages().front()->GetProperty(PropertyId::ProcessorModel);
+    ASSERT_TRUE(model) << "every package has a processor model";
+    EXPECT_EQ("Intel Core i7 2600K", model->ToString());
+}
+
 TEST(LegacySystemTest, UpdateFollowsTheEngineIntoCriticalStateAndLatchesTheWarning) {
     SandyBridgeMachine machine;
     auto system = machine.System();

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -128,7 +129,9 @@ TEST_F(VendorSystemOnSimulatedMachine, TheGenericSystemCachesCpuidOfEveryThread)
     ASSERT_EQ(1u, generic->GetPackages().size());
     auto& genericPackage = *generic->GetPackages().front();
     ASSERT_EQ(expected->cores, genericPackage.GetCores().size());
-    EXPECT_EQ(expected->brand, genericPackage.GetProperty(PropertyId::ProcessorModel)->ToString());
+    // The brand, with its runs of blanks made one.
+    EXPECT_EQ(std::regex_replace(std::string(expected->brand), std::regex(" +"), " "),
+              genericPackage.GetProperty(PropertyId::ProcessorModel)->ToString());
     EXPECT_EQ(package->GetProperty(PropertyId::Cpuid)->ToString(),
               genericPackage.GetProperty(PropertyId::Cpuid)->ToString());
 }

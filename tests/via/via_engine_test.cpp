@@ -5,6 +5,8 @@
 #include "platform/cpuid_mutex.h"
 #include "platform/forked_child.h"
 
+#include "platform/cpuid_walk_bounds.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -381,11 +383,11 @@ TEST(ViaEngine, CachesFromLeaf4OrTheExtendedLeaves) {
 
 TEST(ViaEngine, CacheLeafWalkEndsOnAProcessorThatNeverReportsTheEnd) {
     NanoU2250 machine;
-    for (uint32_t sub = 0; sub < 64; ++sub) {
+    for (uint32_t sub = 0; sub < 100; ++sub) {
         machine.leaves[{4, sub}] = CpuRegisters{0x04000121, 0x03C0003F, 0x3F, 0};
     }
     auto engine = Started(machine);
-    EXPECT_EQ(engine->GetRecord(0)->cacheLeaves.GetCount(), 16);
+    EXPECT_EQ(engine->GetRecord(0)->cacheLeaves.GetCount(), static_cast<int>(ardentis::cpuid::kMaxEnumeratedSubleaves));
 }
 
 TEST(ViaEngine, ExtendedCpuidLeavesIncludeTheCentaurLeaves) {

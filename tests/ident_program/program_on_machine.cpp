@@ -1,0 +1,73 @@
+#include "program_on_machine.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace ident_program {
+
+namespace {
+
+constexpr size_t kRunsAtOnce = 4;
+constexpr int kTimedOut = 124;  // timeout(1)'s status
+constexpr char kModelLine[] = "Processor model:\t";
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+}  // namespace
+
+ProgramRun RunProgramOn(const std::string& machineText, int timeLimitSeconds) {
+    ProgramRun run;
+    std::string pattern = (fs::temp_directory_path() / "ardentis-ident-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) return run;
+    const fs::path directory = pattern;
+    const fs::path machine = directory / "processor.machine";
+    std::ofstream(machine) << machineText;
+
+    const std::string inner = Quoted(SIMRUN) + " " + Quoted(machine.string()) + " -- " + Quoted(ARDENTIS_PROGRAM);
+    const std::string command = "cd " + Quoted(directory.string()) + " && printf q | TERM=xterm ARDENTIS_BUILD_DIR=" +
+                                Quoted(ARDENTIS_BUILD_DIR) + " timeout " + std::to_string(timeLimitSeconds) +
+                                " script -q -e -c \"" + inner + "\" /dev/null >/dev/null 2>&1";
+    const int status = system(command.c_str());
+    run.finished = status != -1 && WIFEXITED(status) && WEXITSTATUS(status) != kTimedOut;
+    std::ifstream report(directory / "Ardentis-Dump.txt");
+    std::ostringstream text;
+    text << report.rdbuf();
+    run.dump = text.str();
+    std::error_code ignored;
+    fs::remove_all(directory, ignored);
+    return run;
+}
+
+std::vector<ProgramRun> RunProgramOnEach(const std::vector<std::string>& machineTexts, int timeLimitSeconds) {
+    std::vector<ProgramRun> runs(machineTexts.size());
+    for (size_t first = 0; first < machineTexts.size(); first += kRunsAtOnce) {
+        const size_t last = std::min(machineTexts.size(), first + kRunsAtOnce);
+        std::vector<std::future<ProgramRun>> started;
+        for (size_t i = first; i < last; ++i) {
+            started.push_back(std::async(std::launch::async, RunProgramOn, machineTexts[i], timeLimitSeconds));
+        }
+        for (size_t i = first; i < last; ++i) runs[i] = started[i - first].get();
+    }
+    return runs;
+}
+
+std::vector<std::string> ProcessorModelLines(const std::string& dump) {
+    std::vector<std::string> lines;
+    std::istringstream in(dump);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(kModelLine, 0) == 0) lines.push_back(line.substr(sizeof kModelLine - 1));
+    }
+    return lines;
+}
+
+bool ScriptIsInstalled() { return system("command -v script >/dev/null 2>&1") == 0; }
+
+}  // namespace ident_program
