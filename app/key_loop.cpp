@@ -1,6 +1,7 @@
 #include "app/key_loop.h"
 
 #include "app/refresh_timer.h"
+#include "app/stop_signals.h"
 
 #include <algorithm>
 
@@ -57,6 +58,18 @@ void KeyLoop::Run(const std::function<int()>& readKey, const std::function<void(
             break;
         }
         lastKey = readKey();
+        if (StopSignal() != 0) {
+            break;  // ended from outside: shut down as after 'q'
+        }
+        if (TakeSuspendRequest()) {
+            SuspendDisplay();
+            lastKey = KEY_RESIZE;
+        }
+        if (TakeContinued()) {
+            // Continued after a stop: whatever is on the screen now is not ours.
+            clearok(curscr, TRUE);
+            lastKey = KEY_RESIZE;
+        }
         if (TakeTick()) {
             onTick();
         }

@@ -22,8 +22,9 @@ public:
     void FullRedraw();
 
     // The loop: handles the last key (KEY_RESIZE first, which draws everything), then reads
-    // the next one until 'q' or until the display stops running. onTick runs whenever a
-    // refresh tick is pending after a read returned (the tick's signal interrupts the read).
+    // the next one until 'q', an ending signal or until the display stops running. onTick runs
+    // whenever a refresh tick is pending after a read returned (the tick's signal interrupts
+    // the read). Ctrl-Z suspends the display; on resuming everything is drawn again.
     void Run(const std::function<int()>& readKey, const std::function<void()>& onTick);
 
 private:

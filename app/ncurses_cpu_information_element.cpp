@@ -40,7 +40,7 @@ void NcursesCpuInformationElement::Draw() {
     const int top = Top();
     const int half = getmaxx(window) / 2;
     DrawFrame();
-    mvwprintw(window, top, 1, "%s", gui_->GetText(kTextProcessorInformation));
+    Put(window, top, 1, gui_->GetText(kTextProcessorInformation));
 
     CpuPackage* package = packages_.empty() ? nullptr : packages_[static_cast<size_t>(packageIndex_)].get();
     auto P = [package](int id) -> std::shared_ptr<Property> {

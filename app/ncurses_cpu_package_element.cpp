@@ -93,13 +93,15 @@ void NcursesCpuPackageElement::DrawHeader() {
     DrawFrame();
     std::string title;
     FormatString(title, gui->GetText(kTextPackageHeader), packageIndex);
-    mvwprintw(window, top, 1, "%s", title.c_str());
+    ncurses_text::Put(window, top, 1, title);
     if (limitProperty) {
         const char* label = gui->GetText(limitProperty->GetId() == PropertyId::TjMax ? kTextTjMax : kTextTCaseMax);
-        mvwprintw(window, headerRow, 1, "%-11s:%s", label,
-                  display_text::TemperatureCell(limitProperty->GetValue(), 0, false).c_str());
+        if (ncurses_text::Label(window, headerRow, 1, label)) {
+            ncurses_text::Append(window, display_text::TemperatureCell(limitProperty->GetValue(), 0, false));
+        }
     }
     for (int k = 0; k < 4; ++k) {
-        mvwprintw(window, headerRow, ncurses_text::StatisticsColumn(window, k), " %s", gui->GetText(kTextHeaderColumns[k]));
+        ncurses_text::Put(window, headerRow, ncurses_text::StatisticsColumn(window, k),
+                          std::string(" ") + gui->GetText(kTextHeaderColumns[k]));
     }
 }

@@ -33,7 +33,7 @@ int NcursesTempLoadElement::Layout(int row) {
 void NcursesTempLoadElement::Draw() {
     std::lock_guard<std::recursive_mutex> hold(mutex);
     if (SensorTemperature* sensor = provider->GetTemperatureSensor()) {
-        mvwprintw(window, Top(), 1, "%.11s:", sensor->GetName().c_str());
+        ncurses_text::Put(window, Top(), 1, sensor->GetName().substr(0, 11) + ":");
     }
 }
 

@@ -1,4 +1,6 @@
-// Writing labels and values into the display window.
+// Writing labels and values into the display window. Every text is cut at the window's last
+// column, which belongs to the box frames: nothing wraps into the next row, whatever the
+// terminal's width.
 #pragma once
 
 #include <ncurses.h>
@@ -7,9 +9,12 @@
 
 namespace ncurses_text {
 
+// The text written literally at (row, column), cut before the last column; false when
+// (row, column) lies outside the window (nothing is written then).
+bool Put(WINDOW* window, int row, int column, const std::string& text);
 // "%-11s:" with the label at (row, column); false when the row is outside the window.
 bool Label(WINDOW* window, int row, int column, const char* label);
-// The text written literally at (row, column), or at the cursor with row < 0.
+// The text written literally at (row, column).
 void At(WINDOW* window, int row, int column, const std::string& text);
 // The text written literally at the cursor.
 void Append(WINDOW* window, const std::string& text);

@@ -1,17 +1,22 @@
 #include "app/program.h"
 
+#include "app/command_line.h"
 #include "app/display_state.h"
+#include "app/display_terminal.h"
 #include "app/key_loop.h"
 #include "app/ncurses_cpu_information_element.h"
 #include "app/package_element_factory.h"
 #include "app/refresh_timer.h"
 #include "app/startup_dump.h"
+#include "app/stop_signals.h"
+#include "diagnostics/register_dump.h"
 #include "diagnostics/imps.h"
 #include "model/cpu_package.h"
 #include "model/system.h"
 #include "platform/measure_cpu_clock.h"
 #include "platform/optimal_hw_timer.h"
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <iostream>
@@ -19,6 +24,8 @@
 namespace {
 
 constexpr const char* kWelcome = "Welcome to Ardentis v1.19.4 for Linux!";
+constexpr int kStatusFailed = 1;
+constexpr int kStatusUsage = 2;
 constexpr int kRefreshIntervalMs = 1000;
 
 void Say(const char* text, bool endLine) {
@@ -79,7 +86,38 @@ void UpdateAllPackages() {
     }
 }
 
-int RunArdentis() {
+namespace {
+
+// Ends a start-up that a signal interrupted: what was opened is closed (the engine threads
+// stop with the systems; the lock objects close when the process ends).
+int EndStartup(int status) {
+    DestroySystems();
+    return status;
+}
+
+// --dump [FILE]: the register dump without the display.
+int RunDump(const std::string& path) {
+    System* system = System::Instance();
+    system->Init();
+    int result = 0;
+    if (path == "-") {
+        result = WriteRegisterDump(stdout, kRegisterDumpTitle);
+    } else {
+        result = WriteRegisterDump(path, kRegisterDumpTitle);
+    }
+    if (StopSignal() != 0) {
+        return EndStartup(StopSignalExitStatus());
+    }
+    if (result < 0) {
+        std::fprintf(stderr, "ardentis: no register dump: the hardware could not be read (is the pelmix driver loaded?)\n");
+    } else if (result > 0) {
+        errno = result;
+        std::perror(("ardentis: " + path).c_str());
+    }
+    return EndStartup(result == 0 ? 0 : kStatusFailed);
+}
+
+int RunMonitor() {
     Say(kWelcome, true);
     System* system = System::Instance();
     Say("Initializing... ", false);
@@ -88,6 +126,14 @@ int RunArdentis() {
         return 1;
     }
     Say("OK", true);
+    if (StopSignal() != 0) {
+        return EndStartup(StopSignalExitStatus());
+    }
+    const std::string terminalProblem = DisplayTerminalProblem();
+    if (!terminalProblem.empty()) {
+        std::fprintf(stderr, "%s\n", terminalProblem.c_str());
+        return EndStartup(kStatusFailed);
+    }
 
     OptimalHwTimer hwTimer(system->GetKernel());
     if (hwTimer.Init()) {
@@ -103,8 +149,12 @@ int RunArdentis() {
     }
 
     UpdateAllPackages();
+    if (StopSignal() != 0) {
+        return EndStartup(StopSignalExitStatus());
+    }
 
     SetUpTerminal();
+    InstallSuspendSignals();
     DisplayState& display = Display();
     display.window = newwin(LINES, COLS, 0, 0);
     const int contentHeight = CreateElements(display, *system);
@@ -117,15 +167,45 @@ int RunArdentis() {
         return 255;
     }
 
+    InstallStopSignals(true);
     KeyLoop loop(display, contentHeight);
     loop.Run([] { return wgetch(stdscr); }, RefreshTick);
 
     display.running = 0;
     const int stopped = stop_timer(timer);
+    RemoveSuspendSignals();
+    // Terminals without a separate screen for full-screen programs would keep the last frame
+    // above the prompt.
+    clear();
+    refresh();
     endwin();
     if (stopped != 0) {
         std::perror("stop_timer");
     }
     DestroySystems();
-    return 0;
+    return StopSignal() != 0 ? StopSignalExitStatus() : 0;
+}
+
+}  // namespace
+
+int RunArdentis(const std::vector<std::string>& args) {
+    const CommandLine command = ParseCommandLine(args);
+    switch (command.mode) {
+        case RunMode::Version:
+            std::printf("%s\n", kVersionText);
+            return 0;
+        case RunMode::Help:
+            std::fputs(kHelpText, stdout);
+            return 0;
+        case RunMode::Invalid:
+            std::fprintf(stderr, "%s\n%s\n", command.error.c_str(), kUsageText);
+            return kStatusUsage;
+        case RunMode::Dump:
+            InstallStopSignals(false);
+            return RunDump(command.dumpPath);
+        case RunMode::Monitor:
+            break;
+    }
+    InstallStopSignals(false);
+    return RunMonitor();
 }

@@ -28,27 +28,37 @@ System* InitializedModel() {
 }  // namespace
 
 int WriteRegisterDump(const std::string& path, const std::string& title) {
-    System* system = InitializedModel();
-    if (system == nullptr) return -1;
+    if (InitializedModel() == nullptr) return -1;
 
+    errno = 0;
     FILE* file = std::fopen(path.c_str(), "wt");
     // A failed open always reports a positive error number, never the 0 of success.
     if (file == nullptr) return errno != 0 ? errno : EIO;
+    int result = WriteRegisterDump(file, title);
+    if (std::fclose(file) != 0 && result == 0) result = errno != 0 ? errno : EIO;
+    return result;
+}
 
-    ardentis::DumpBuffer out(file);
-    PciDeviceList pciDevices(kPciScanLimit, true);
-    IKernelMode* kernel = system->GetKernel();
-    CCtlTimer ctlTimer;
-    CHpetTimer hpetTimer(kernel);
-    CPmTimer pmTimer(kernel);
+int WriteRegisterDump(FILE* file, const std::string& title) {
+    System* system = InitializedModel();
+    if (system == nullptr) return -1;
 
-    ardentis::WriteDumpHeader(out, title, *system);
-    ardentis::WriteTimerSection(out, ctlTimer, hpetTimer, pmTimer);
-    ardentis::WriteProcessorSection(out, system->GetPackages(), kernel);
-    ardentis::WriteRegisterSection(out, system->GetPackages());
-    ardentis::WritePciSection(out, pciDevices);
-    ardentis::WriteAmdSections(out, system->GetPackages());
+    {
+        ardentis::DumpBuffer out(file);
+        PciDeviceList pciDevices(kPciScanLimit, true);
+        IKernelMode* kernel = system->GetKernel();
+        CCtlTimer ctlTimer;
+        CHpetTimer hpetTimer(kernel);
+        CPmTimer pmTimer(kernel);
 
-    std::fclose(file);
+        ardentis::WriteDumpHeader(out, title, *system);
+        ardentis::WriteTimerSection(out, ctlTimer, hpetTimer, pmTimer);
+        ardentis::WriteProcessorSection(out, system->GetPackages(), kernel);
+        ardentis::WriteRegisterSection(out, system->GetPackages());
+        ardentis::WritePciSection(out, pciDevices);
+        ardentis::WriteAmdSections(out, system->GetPackages());
+    }
+    // A full disk or a closed pipe shows only here.
+    if (std::fflush(file) != 0 || std::ferror(file) != 0) return errno != 0 ? errno : EIO;
     return 0;
 }

@@ -114,7 +114,7 @@ int CArdentis::GetThreadIndex(int package, int core, int smt) {
     }
     for (const auto& [cpu, info] : threadIndex->GetCpuMap()) {
         if (info.location.package == package && info.location.core == core && info.location.thread == smt) {
-            return static_cast<int>(cpu);
+            return threadIndex->IndexOf(cpu);
         }
     }
     return -1;
@@ -266,12 +266,11 @@ float CArdentis::RoundMultiplier(unsigned shift, float x) {
 bool CArdentis::MsrReadable(uint32_t msr) { return msrReadable_ ? msrReadable_(msr) : IsMsrReadable(msr); }
 
 const CThreadIndex::CThreadInfo* CArdentis::ThreadInfoOf(int index) const {
-    if (!threadIndex || index < 0) {
-        return nullptr;
-    }
-    const auto& cpus = threadIndex->GetCpuMap();
-    const auto found = cpus.find(static_cast<uint32_t>(index));
-    return found == cpus.end() ? nullptr : &found->second;
+    return threadIndex ? threadIndex->InfoAt(index) : nullptr;
+}
+
+int CArdentis::IndexOfProcessor(uint32_t cpu) const {
+    return threadIndex ? threadIndex->IndexOf(cpu) : -1;
 }
 
 void CArdentis::RunHardwarePass(bool full, bool tripleSampling) {
@@ -285,7 +284,7 @@ void CArdentis::RunHardwarePass(bool full, bool tripleSampling) {
     affinity.SaveAffinity();
     for (const auto& [package, threads] : threadIndex->GetPackageMap()) {
         for (const CThreadIndex::CThreadInfo& info : threads) {
-            const int index = static_cast<int>(info.cpu);
+            const int index = threadIndex->IndexOf(info.cpu);
             affinity.SetAffinity(info.cpu);
             OnPinned();
             ReadThreadRegisters(index, full);
@@ -300,15 +299,33 @@ void CArdentis::RunHardwarePass(bool full, bool tripleSampling) {
         ComputeDerivedStates();
     }
     if (full || measureBusClockAlways) {
-        affinity.SetAffinity(0);
+        // On the first online processor (processor 0 may be offline).
+        if (const CThreadIndex::CThreadInfo* first = ThreadInfoOf(0)) {
+            affinity.SetAffinity(first->cpu);
+        }
         busClock = GetBusClock(kPassBusClockWindowUs);
     }
     affinity.RestoreAffinity();
     hardwareLock->Unlock();
 }
 
+bool CArdentis::StandsForCore(int index) const {
+    const CThreadIndex::CThreadInfo* info = ThreadInfoOf(index);
+    return info != nullptr && coreMap.count(static_cast<int>(info->cpu)) != 0;
+}
+
+void CArdentis::SetCoreThreadLoads(const std::vector<CThreadIndex::CThreadInfo>& threads, int64_t load) {
+    for (const CThreadIndex::CThreadInfo& thread : threads) {
+        const int index = IndexOfProcessor(thread.cpu);
+        if (index >= 0 && static_cast<size_t>(index) < threadLoad.size()) {
+            threadLoad[static_cast<size_t>(index)] = load / 1000;
+        }
+    }
+}
+
 void CArdentis::StoreCoreLoad(int index) {
-    const auto core = coreMap.find(index);
+    const CThreadIndex::CThreadInfo* info = ThreadInfoOf(index);
+    const auto core = info != nullptr ? coreMap.find(static_cast<int>(info->cpu)) : coreMap.end();
     if (core == coreMap.end() || core->second.empty()) {
         return;
     }
@@ -320,11 +337,7 @@ void CArdentis::StoreCoreLoad(int index) {
     if (load < 0) {
         return;
     }
-    for (const CThreadIndex::CThreadInfo& thread : core->second) {
-        if (thread.cpu < threadLoad.size()) {
-            threadLoad[thread.cpu] = load / 1000;
-        }
-    }
+    SetCoreThreadLoads(core->second, load);
 }
 
 void CArdentis::SampleTriples() {
@@ -334,7 +347,7 @@ void CArdentis::SampleTriples() {
         }
         for (const auto& [package, threads] : threadIndex->GetPackageMap()) {
             for (const CThreadIndex::CThreadInfo& info : threads) {
-                const int index = static_cast<int>(info.cpu);
+                const int index = threadIndex->IndexOf(info.cpu);
                 CDynamicList<GPRegInfo>* triples = GetTripleSampleList(index);
                 if (triples == nullptr) {
                     continue;

@@ -2,7 +2,8 @@
 // engine serves the whole machine: it owns the topology, one register record and one derived
 // state per logical thread, and refreshes them under the "CPUIDSDK" lock that other hardware
 // tools share. Per-thread queries take a logical-thread index (0 .. GetThreadCount() - 1, the
-// operating-system processor number) and answer 0, false or an empty text for a bad index.
+// processor's position in the topology walk: its operating-system number unless processors
+// before it were taken offline) and answer 0, false or an empty text for a bad index.
 #pragma once
 
 #include "engine/cache_info.h"
@@ -152,6 +153,8 @@ public:
     bool IsInitialized() const { return initialized; }
     CThreadIndex* GetTopologyIndex() const { return threadIndex.get(); }
     const CoreMap& GetCoreMap() const { return coreMap; }
+    // The logical-thread index of operating-system processor cpu; -1 when it was not walked.
+    int IndexOfProcessor(uint32_t cpu) const;
     bool SupportsEffectiveClock() const { return supportsEffectiveClock; }
     bool ReportsTCase() const { return reportsTCase; }
     float GetEngineBusClock() const { return busClock; }
@@ -208,8 +211,12 @@ protected:
     // After the pass pinned the calling thread to a processor, before it reads there.
     virtual void OnPinned() {}
     // The core's load into threadLoad of every thread of the core, when index is the core's
-    // first thread.
+    // first online thread.
     virtual void StoreCoreLoad(int index);
+    // Whether the thread at index stands for its core (its first online thread).
+    bool StandsForCore(int index) const;
+    // threadLoad of every thread of a core.
+    void SetCoreThreadLoads(const std::vector<CThreadIndex::CThreadInfo>& threads, int64_t load);
 
 private:
     void SampleTriples();

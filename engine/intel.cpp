@@ -196,7 +196,7 @@ int64_t CIntel::GetCoreLoad(int index) {
     }
     for (const auto& [first, threads] : coreMap) {
         for (const CThreadIndex::CThreadInfo& thread : threads) {
-            if (static_cast<int>(thread.cpu) == index) {
+            if (IndexOfProcessor(thread.cpu) == index) {
                 return threadLoad[static_cast<size_t>(index)];
             }
         }

@@ -50,7 +50,7 @@ void CIntel::StartClockManager() {
 }
 
 std::unique_ptr<ClockThreadData> CIntel::MakeClockThreadData(const CThreadIndex::CThreadInfo& info) {
-    const int index = static_cast<int>(info.cpu);
+    const int index = IndexOfProcessor(info.cpu);
     auto data = std::make_unique<ClockThreadData>();
     data->engine = this;
     data->index = index;
@@ -78,7 +78,7 @@ void CIntel::RunClockManager() {
         pinning.SaveAffinity();
         for (const auto& [package, threads] : threadIndex->GetPackageMap()) {
             for (const CThreadIndex::CThreadInfo& info : threads) {
-                const int index = static_cast<int>(info.cpu);
+                const int index = IndexOfProcessor(info.cpu);
                 if (!IsValidThread(index)) {
                     continue;
                 }
@@ -101,7 +101,7 @@ void CIntel::RunClockManager() {
             for (const auto& [package, threads] : threadIndex->GetPackageMap()) {
                 for (const CThreadIndex::CThreadInfo& info : threads) {
                     pinning.SetAffinity(info.cpu);
-                    EnableFrequencyCounters(static_cast<int>(info.cpu));
+                    EnableFrequencyCounters(IndexOfProcessor(info.cpu));
                 }
             }
             pinning.RestoreAffinity();

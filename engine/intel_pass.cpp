@@ -97,8 +97,7 @@ void CIntel::ReadFullPassRegisters(int index) {
     IntelThreadRecord& r = records[index];
     IntelThreadState& s = states[index];
     const uint32_t fm = r.familyModel;
-    const CThreadIndex::CThreadInfo* info = ThreadInfoOf(index);
-    const bool firstThreadOfCore = info != nullptr && info->location.thread == 0;
+    const bool firstThreadOfCore = StandsForCore(index);
 
     if (fm >= 0x106A0 && !IsOldAtom(index) && index == 0 && firstThreadOfCore) {
         GetUncoreDeviceCount();

@@ -19,16 +19,12 @@ void CVIA::OnPinned() {
 
 // Every thread of a core shows the load of the core's first thread.
 void CVIA::StoreCoreLoad(int index) {
-    const auto core = coreMap.find(index);
+    const CThreadIndex::CThreadInfo* info = ThreadInfoOf(index);
+    const auto core = info != nullptr ? coreMap.find(static_cast<int>(info->cpu)) : coreMap.end();
     if (core == coreMap.end() || core->second.empty()) {
         return;
     }
-    const auto load = static_cast<int64_t>(sysInfo.GetLoad(static_cast<uint32_t>(index) & 0xFF));
-    for (const CThreadIndex::CThreadInfo& thread : core->second) {
-        if (thread.cpu < threadLoad.size()) {
-            threadLoad[thread.cpu] = load / 1000;
-        }
-    }
+    SetCoreThreadLoads(core->second, static_cast<int64_t>(sysInfo.GetLoad(info->cpu & 0xFF)));
 }
 
 void CVIA::ReadThreadRegisters(int index, bool full) {

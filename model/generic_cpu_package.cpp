@@ -9,6 +9,8 @@
 #include "platform/kernel_access.h"
 
 #include <iterator>
+#include <map>
+#include <set>
 
 namespace {
 
@@ -34,6 +36,8 @@ int GenericCpuPackage::BuildTopology() {
     }
     const auto& records = std::next(packageMap.begin(), static_cast<std::ptrdiff_t>(source))->second;
     std::map<int, std::shared_ptr<Block<Thread>>> coresByNumber;
+    const bool offline = threadIndex.HasOfflineProcessors();
+    std::set<const Block<Thread>*> listed;
     for (const auto& record : records) {
         affinity.SetAffinity(record.cpu);
         auto provider = std::make_shared<GenericCpuHardwareProvider>(*cpuId, kernel);
@@ -42,15 +46,16 @@ int GenericCpuPackage::BuildTopology() {
         if (newCore) {
             core = std::make_shared<Block<Thread>>();
         }
-        const bool firstThreadMet = core->children.count(0) != 0;
         Thread& thread = core->GetOrCreateChild(record.location.thread);
         if (provider->Initialize()) {
             thread.provider = provider;
         }
         thread.info = record;
-        // A core is listed once, when its first thread turns up; a core whose first thread
-        // never does is left out.
-        if (record.location.thread == 0 && !firstThreadMet) {
+        // A core is listed once, when its first thread turns up; when processors are offline,
+        // when its first online thread does (its thread 0 may be one of them). Otherwise a
+        // core whose first thread never turns up is left out.
+        const bool standsForCore = record.location.thread == 0 || (offline && newCore);
+        if (standsForCore && listed.insert(core.get()).second) {
             cores.push_back(core);
         }
     }

@@ -45,17 +45,19 @@ std::string LegacyCpuPackage::FormatName(const std::string& brand) {
 
 int LegacyCpuPackage::BuildTopology() {
     engine->Initialize();
+    // A core is listed with its first thread. When processors are offline, a core whose
+    // first thread is one of them is listed with its first online thread instead; otherwise a
+    // core without a first thread is left out.
+    const CThreadIndex* index = engine->GetTopologyIndex();
+    const bool offline = index != nullptr && index->HasOfflineProcessors();
     for (const auto& [firstCpu, records] : engine->GetCoreMap()) {
         (void)firstCpu;
         auto core = std::make_shared<Block<Thread>>();
         for (const auto& record : records) {
-            const int t = record.location.thread;
-            const bool firstThreadMet = core->children.count(0) != 0;
-            core->GetOrCreateChild(t).info = record;
-            // Listed once, when its first thread turns up; a core without one is left out.
-            if (t == 0 && !firstThreadMet) {
-                cores.push_back(core);
-            }
+            core->GetOrCreateChild(record.location.thread).info = record;
+        }
+        if (!core->children.empty() && (core->children.count(0) != 0 || offline)) {
+            cores.push_back(core);
         }
     }
     return 0;
@@ -72,19 +74,21 @@ void LegacyCpuPackage::CreateSensors(IKernelMode* kernel) {
     for (size_t position = 0; position < cores.size(); ++position) {
         const int c = static_cast<int>(position);
         const auto& core = cores[position];
+        const auto& first = core->children.begin()->second;
         for (const auto& [t, thread] : core->children) {
-            const int n = static_cast<int>(thread->info.cpu);
+            const int n = engine->IndexOfProcessor(thread->info.cpu);
+            const bool standsForCore = thread == first;
             affinity.SetAffinity(thread->info.cpu);
             auto provider = std::make_shared<LegacyCpuHardwareProvider>(*cpuId, n, engine, this->kernel);
             provider->SetMsrReadableTest(msrReadable);
             provider->Initialize();
             thread->provider = provider;
 
-            if (thread->info.location.core == 0 && t == 0 && engine->IsPowerReadingSupported(n) &&
+            if (thread->info.location.core == 0 && standsForCore && engine->IsPowerReadingSupported(n) &&
                 engine->SupportsEffectiveClock()) {
                 AddEnergySensors(provider, kernel);
             }
-            if (t == 0) {
+            if (standsForCore) {
                 auto temperature = std::make_shared<LegacyCoreThermalSensor>(c, n, engine);
                 InsertInfoField(position, temperature);
                 thread->temperatureSensor = temperature;
@@ -96,7 +100,6 @@ void LegacyCpuPackage::CreateSensors(IKernelMode* kernel) {
                     AddInfoField(std::make_shared<CoreVoltageSensor>(c, provider));
                 }
             } else {
-                const auto& first = core->children.begin()->second;
                 thread->temperatureSensor = first->temperatureSensor;
                 thread->ratioSensor = first->ratioSensor;
                 thread->frequencySensor = first->frequencySensor;
@@ -131,7 +134,7 @@ void LegacyCpuPackage::AddProperties() {
     }
     const auto& first = cores.front()->children.begin()->second;
     const auto& provider = first->provider;
-    const int n = static_cast<int>(first->info.cpu);
+    const int n = engine->IndexOfProcessor(first->info.cpu);
     AddProperty(std::make_shared<CpuCpuidProperty>(provider));
     if (!provider->GetName().empty()) {
         AddProperty(std::make_shared<CpuNameProperty>(provider));

@@ -6,9 +6,13 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -26,6 +30,36 @@ constexpr mode_t kObjectMode = 0660;
 void ReportPthreadError(int rc, const char* what) {
     errno = rc;
     perror(what);
+}
+
+// Process-local stand-ins for the objects of other users, one per name, kept to the end of
+// the process (never freed: objects may close during exit in any order).
+struct LocalLock {
+    pthread_mutex_t mutex;
+    bool reported = false;
+};
+
+pthread_mutex_t* LocalMutex(const char* objectName, uint32_t owner) {
+    static std::mutex* registryLock = new std::mutex;
+    static auto* registry = new std::map<std::string, std::unique_ptr<LocalLock>>;
+    std::lock_guard<std::mutex> hold(*registryLock);
+    auto& entry = (*registry)[objectName];
+    if (!entry) {
+        entry = std::make_unique<LocalLock>();
+        pthread_mutexattr_t attributes;
+        pthread_mutexattr_init(&attributes);
+        pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
+        pthread_mutex_init(&entry->mutex, &attributes);
+        pthread_mutexattr_destroy(&attributes);
+    }
+    if (!entry->reported) {
+        entry->reported = true;
+        std::fprintf(stderr,
+                     "ardentis: the lock object \"%s\" belongs to another user (uid %u); it is not used, "
+                     "so that user's programs are not kept out\n",
+                     objectName, owner);
+    }
+    return &entry->mutex;
 }
 
 }  // namespace
@@ -65,6 +99,12 @@ bool CPUIDMutex::Open() {
         perror("shm_open");
         return false;
     }
+    struct stat owner {};
+    if (fstat(fd, &owner) == 0 && !IsTrustedOwner(owner.st_uid)) {
+        close(fd);
+        UseLocalMutex(owner.st_uid);
+        return true;
+    }
     fd_ = fd;
     if (ftruncate(fd_, kObjectSize) != 0) {
         perror("ftruncate");
@@ -89,9 +129,27 @@ bool CPUIDMutex::Open() {
         ReleaseMapping();
         return false;
     }
-    ++*refCount_;
+    holders_.Open(name_);
+    Count(+1);
+    holders_.MarkCounted();
     pthread_mutex_unlock(mutex_);
     return true;
+}
+
+void CPUIDMutex::UseLocalMutex(uint32_t owner) {
+    mutex_ = LocalMutex(name_, owner);
+    refCount_ = nullptr;
+}
+
+int32_t CPUIDMutex::Count(int32_t change) {
+    const int32_t dead = holders_.ReclaimDeadHolders();
+    int32_t count = *refCount_ - dead;
+    if (count < 0) {
+        count = 0;
+    }
+    count += change;
+    *refCount_ = count;
+    return count;
 }
 
 bool CPUIDMutex::InitialiseMutex() {
@@ -160,17 +218,23 @@ void CPUIDMutex::Unlock() {
 }
 
 int CPUIDMutex::ReferenceCount() const {
-    return refCount_ ? __atomic_load_n(refCount_, __ATOMIC_SEQ_CST) : -1;
+    return IsShared() ? __atomic_load_n(refCount_, __ATOMIC_SEQ_CST) : -1;
 }
 
 void CPUIDMutex::Close() {
     if (mutex_ == nullptr) {
         return;
     }
+    if (!IsShared()) {
+        mutex_ = nullptr;  // the stand-in lives on for other objects of the name
+        return;
+    }
     if (LockRepairing(nullptr)) {
-        --*refCount_;
-        if (*refCount_ <= 0) {
+        holders_.MarkUncounted();
+        if (Count(-1) <= 0) {
             // Last reference in any process: the object goes away with it.
+            holders_.Unlink();
+            holders_.Close();
             int rc = pthread_mutex_unlock(mutex_);
             if (rc != 0) {
                 ReportPthreadError(rc, "pthread_mutex_unlock");
@@ -190,6 +254,10 @@ void CPUIDMutex::Close() {
             }
             return;
         }
+        if (!holders_.AnyCounted()) {
+            holders_.Unlink();  // only other tools hold the object now
+        }
+        holders_.Close();
         const int rc = pthread_mutex_unlock(mutex_);
         if (rc != 0) {
             ReportPthreadError(rc, "pthread_mutex_unlock");

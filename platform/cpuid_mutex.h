@@ -1,7 +1,16 @@
 // A named lock shared by every thread and process that opens the same name: a robust,
 // recursive, process-shared mutex living in a POSIX shared-memory object "/<name>".
 // Other hardware tools on the machine use the same names and the same object layout.
+//
+// Each process of this program records its share of the object's reference count in a
+// companion object (LockHolders), so the shares of processes that died without closing are
+// given back by the next one that opens or closes the object. An object that belongs to a
+// user other than root and this process's own is not trusted: its mutex is never touched
+// (its owner could hold it forever or rewrite it); the name then stands for a lock of this
+// process only, and a line on standard error says so once.
 #pragma once
+
+#include "platform/lock_holders.h"
 
 #include <cstdint>
 #include <string>
@@ -28,11 +37,15 @@ public:
     // Releases one level of the calling thread's ownership; does nothing without a mutex.
     void Unlock();
 
-    // Whether the shared object was opened and mapped and holds a usable mutex.
+    // Whether there is a usable mutex: the shared object's, or the process-local stand-in
+    // for an object of another user.
     bool IsOpen() const { return mutex_ != nullptr; }
+    // Whether the mutex is the shared object's (false for the process-local stand-in).
+    bool IsShared() const { return refCount_ != nullptr; }
     // Whether this object created the shared memory (and so initialised the mutex).
     bool CreatedObject() const { return created_; }
-    // Number of open CPUIDMutex objects of this name in all processes; -1 without a mutex.
+    // Number of open CPUIDMutex objects of this name in all processes; -1 without a shared
+    // mutex.
     int ReferenceCount() const;
     // "/" + prefix + name.
     const char* ObjectName() const { return name_; }
@@ -43,6 +56,11 @@ public:
 private:
     bool Open();
     bool InitialiseMutex();
+    // Stands in a process-local mutex for an object of another user.
+    void UseLocalMutex(uint32_t owner);
+    // Adds or removes this object's share of the count and gives back those of dead holders;
+    // the mutex is held. Returns the count after the change.
+    int32_t Count(int32_t change);
     bool LockRepairing(const timespec* deadline);
     void Close();
     void ReleaseMapping();
@@ -55,4 +73,5 @@ private:
     int fd_ = -1;
     char name_[256] = {};
     bool created_ = false;
+    LockHolders holders_;
 };

@@ -1,5 +1,8 @@
 // CThreadIndex: every online logical processor, visited once at construction, with its APIC ID
-// and its place (package, die, node, complex, core, thread).
+// and its place (package, die, node, complex, core, thread). Processors are known by their
+// operating-system number, which keeps the gaps of processors taken offline, and by their
+// position in the walk (0 .. GetCpuCount() - 1, in number order), which the engines use as
+// their logical-thread index.
 #pragma once
 
 #include "platform/affinity_helper.h"
@@ -51,6 +54,14 @@ public:
     uint32_t GetApicId(uint32_t cpu);
 
     const CpuMap& GetCpuMap() const { return cpuMap_; }
+    // Whether the walk passed over processor numbers that are offline (or that the process may
+    // not run on). A core whose first thread is among them counts with its first online one;
+    // otherwise a core counts only with its first thread, as the processors report it.
+    bool HasOfflineProcessors() const { return passedOver_; }
+    // Position in the walk of processor cpu; -1 when the walk did not see it.
+    int IndexOf(uint32_t cpu) const;
+    // The processor at a walk position; null outside 0 .. GetCpuCount() - 1.
+    const CThreadInfo* InfoAt(int index) const;
     const CpuTopology& GetTopology() const { return topology_; }
     int GetCpuCount() const { return cpuCount_; }
     uint32_t GetLogicalPerPackage() const { return logicalPerPackage_; }
@@ -59,7 +70,8 @@ public:
     int GetComplexesPerPackage() const { return complexesPerPackage_; }
     int GetCoresInFirstPackage() const { return coresInFirstPackage_; }
     int GetWalkThreadsPerPackage() const { return threadsPerPackage_; }
-    // Cores of all packages: processors that are the first thread of their core.
+    // Cores of all packages: processors that are the first thread of their core, and, when
+    // processors are offline, cores whose first thread is offline but another one online.
     int GetUsedCoreRecordCount() const { return static_cast<int>(coreRecords_.size()); }
 
 private:
@@ -69,6 +81,8 @@ private:
     };
 
     void Walk();
+    void Visit(uint32_t cpu);
+    void RecordCoresWithoutFirstThread();
     uint32_t ApicIdFromCpuid();
 
     IKernelMode* kernel_;
@@ -79,6 +93,8 @@ private:
     int maxThreadIndex_ = 0;
     int complexesPerPackage_ = 1;
     std::vector<CoreRecord> coreRecords_;  // used records only
+    std::vector<uint32_t> walked_;         // processor numbers in walk order
+    bool passedOver_ = false;
     int coresInFirstPackage_ = 0;
     int threadsPerPackage_ = 0;
     PackageMap packageMap_;

@@ -37,6 +37,8 @@ struct Cpu {
     std::map<uint32_t, MsrCell> msrs;
     ApicTimer apicTimer;
     LoadAccount load;
+    // Taken offline: keeps its number, but no thread runs on it and /proc/stat leaves it out.
+    bool online = true;
 };
 
 // An SMN index/data register pair of a PCI function: the address written to the index

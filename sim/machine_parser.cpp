@@ -112,7 +112,7 @@ private:
             {"pci-smn", &Builder::PciSmn},     {"smn", &Builder::Smn},
             {"port", &Builder::Port},          {"mmio", &Builder::Mmio},
             {"smu", &Builder::Smu},            {"root-complex", &Builder::RootComplex},
-            {"data-fabric", &Builder::DataFabric},
+            {"data-fabric", &Builder::DataFabric}, {"offline", &Builder::Offline},
         };
         Line body = line;
         std::vector<int> cpus;
@@ -143,6 +143,16 @@ private:
     }
 
     void Ignore(const Line&, const std::vector<int>&) {}
+
+    // "offline LIST": processors taken offline, as with /sys/devices/system/cpu/cpuN/online.
+    void Offline(const Line& line, const std::vector<int>&) {
+        Need(line, 2);
+        for (int c : ParseCpuList(line.words[1])) m_->cpus[c].online = false;
+        for (const Cpu& cpu : m_->cpus) {
+            if (cpu.online) return;
+        }
+        throw std::runtime_error("every processor is offline");
+    }
 
     void Name(const Line& line, const std::vector<int>&) {
         Need(line, 2);

@@ -142,6 +142,20 @@ int CpuCount() {
     return static_cast<int>(CurrentMachine(s).cpus.size());
 }
 
+bool IsCpuOnline(int cpu) {
+    State& s = GetState();
+    std::lock_guard<std::mutex> guard(s.lock);
+    const Machine& m = CurrentMachine(s);
+    return cpu >= 0 && cpu < static_cast<int>(m.cpus.size()) && m.cpus[cpu].online;
+}
+
+int OnlineCpuCount() {
+    State& s = GetState();
+    std::lock_guard<std::mutex> guard(s.lock);
+    const Machine& m = CurrentMachine(s);
+    return static_cast<int>(std::count_if(m.cpus.begin(), m.cpus.end(), [](const Cpu& c) { return c.online; }));
+}
+
 void SetCurrentCpu(int cpu) {
     int count = CpuCount();
     currentCpu = cpu < 0 ? 0 : (cpu >= count ? count - 1 : cpu);
@@ -186,12 +200,13 @@ CpuTimes Jiffies(int cpu) {
     return times;
 }
 
+// Lines of online processors only, as Linux writes it.
 std::string ProcStat() {
     int count = CpuCount();
     std::vector<CpuTimes> cpus;
     CpuTimes sum;
     for (int i = 0; i < count; i++) {
-        cpus.push_back(Jiffies(i));
+        cpus.push_back(IsCpuOnline(i) ? Jiffies(i) : CpuTimes{});
         sum.user += cpus.back().user;
         sum.system += cpus.back().system;
         sum.idle += cpus.back().idle;
@@ -205,7 +220,9 @@ std::string ProcStat() {
         return std::string(text);
     };
     std::string text = line("cpu ", sum);
-    for (int i = 0; i < count; i++) text += line("cpu" + std::to_string(i), cpus[i]);
+    for (int i = 0; i < count; i++) {
+        if (IsCpuOnline(i)) text += line("cpu" + std::to_string(i), cpus[i]);
+    }
     text += "intr 0\nctxt 0\nbtime 1700000000\nprocesses 1\nprocs_running 1\nprocs_blocked 0\nsoftirq 0\n";
     return text;
 }

@@ -30,7 +30,11 @@ uint64_t AcpiTableAddress(const std::string& signature);
 
 // ---- Processors ------------------------------------------------------------------------
 
+// Every processor, online or not (their numbers).
 int CpuCount();
+// Whether processor cpu is online; the number of online processors.
+bool IsCpuOnline(int cpu);
+int OnlineCpuCount();
 // The simulated processor that MSR, CPUID and local APIC accesses of the calling thread
 // answer for (0 until set). Out-of-range values are clamped to the machine.
 void SetCurrentCpu(int cpu);

@@ -1,5 +1,6 @@
 /* CPUID emulation through CPUID faulting. */
 #include "cpuid_trap.h"
+#include "preload_stats.h"
 #include "processors.h"
 #include "sim_bridge.h"
 
@@ -42,12 +43,16 @@ static void on_segv(int signal, siginfo_t *info, void *context)
     ucontext_t *uc = context;
     const unsigned char *ip = (const unsigned char *)uc->uc_mcontext.gregs[REG_RIP];
     unsigned regs[4];
+    uint64_t span;
 
     /* A faulting CPUID is a general protection fault, reported as SI_KERNEL. */
     if (info->si_code != SI_KERNEL || ip[0] != CPUID_OPCODE_0 || ip[1] != CPUID_OPCODE_1) {
         pass_on(signal, info, context);
         return;
     }
+    span = preload_sim_begin();
+    preload_count_cpuid();
+    preload_sim_add_trap();
     preload_take_pending_affinity();
     bridge_cpuid((unsigned)uc->uc_mcontext.gregs[REG_RAX], (unsigned)uc->uc_mcontext.gregs[REG_RCX],
                  regs);
@@ -57,6 +62,7 @@ static void on_segv(int signal, siginfo_t *info, void *context)
     uc->uc_mcontext.gregs[REG_RCX] = regs[2];
     uc->uc_mcontext.gregs[REG_RDX] = regs[3];
     uc->uc_mcontext.gregs[REG_RIP] += CPUID_LENGTH;
+    preload_sim_end(span);
 }
 
 bool cpuid_trap_install(void)

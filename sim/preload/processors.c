@@ -1,6 +1,8 @@
 /* The simulated machine's processors where the program asks the operating system: the
  * processor counts and thread affinity. Pinning a thread selects the simulated processor
- * that answers its MSR, CPUID and APIC accesses; the host thread itself is not pinned. */
+ * that answers its MSR, CPUID and APIC accesses; the host thread itself is not pinned.
+ * Offline processors are left out of every mask, as Linux does: a mask holding only offline
+ * processors is refused with EINVAL. */
 #include "processors.h"
 #include "preload_stats.h"
 #include "real_calls.h"
@@ -62,7 +64,7 @@ static bool import_mask(size_t size, const cpu_set_t *from, cpu_set_t *to)
         return false;
     CPU_ZERO(to);
     for (cpu = 0; cpu < bridge_cpu_count() && cpu < CPU_SETSIZE; cpu++) {
-        if (CPU_ISSET_S(cpu, size, from))
+        if (CPU_ISSET_S(cpu, size, from) && bridge_cpu_online(cpu))
             CPU_SET(cpu, to);
     }
     return CPU_COUNT(to) > 0;
@@ -89,8 +91,10 @@ static void all_cpus(cpu_set_t *mask)
     int cpu;
 
     CPU_ZERO(mask);
-    for (cpu = 0; cpu < bridge_cpu_count() && cpu < CPU_SETSIZE; cpu++)
-        CPU_SET(cpu, mask);
+    for (cpu = 0; cpu < bridge_cpu_count() && cpu < CPU_SETSIZE; cpu++) {
+        if (bridge_cpu_online(cpu))
+            CPU_SET(cpu, mask);
+    }
 }
 
 void preload_take_pending_affinity(void)
@@ -134,12 +138,15 @@ static void current_mask(cpu_set_t *mask)
 int pthread_setaffinity_np(pthread_t thread, size_t size, const cpu_set_t *set)
 {
     cpu_set_t mask;
+    uint64_t span;
 
     if (!import_mask(size, set, &mask))
         return EINVAL;
     if (!pthread_equal(thread, pthread_self()))
         return set_for_other_thread(thread, &mask);
+    span = preload_sim_begin();
     apply_mask(&mask);
+    preload_sim_end(span);
     return 0;
 }
 
@@ -167,8 +174,11 @@ int sched_setaffinity(pid_t pid, size_t size, const cpu_set_t *set)
         errno = EINVAL;
         return -1;
     }
-    if (is_calling_thread(pid))
+    if (is_calling_thread(pid)) {
+        uint64_t span = preload_sim_begin();
         apply_mask(&mask);
+        preload_sim_end(span);
+    }
     return 0;
 }
 
@@ -236,14 +246,16 @@ int pthread_create(pthread_t *thread, const pthread_attr_t *attributes, void *(*
 
 long sysconf(int name)
 {
-    if (name == _SC_NPROCESSORS_ONLN || name == _SC_NPROCESSORS_CONF)
+    if (name == _SC_NPROCESSORS_ONLN)
+        return bridge_online_cpu_count();
+    if (name == _SC_NPROCESSORS_CONF)
         return bridge_cpu_count();
     return real_sysconf()(name);
 }
 
 int get_nprocs(void)
 {
-    return bridge_cpu_count();
+    return bridge_online_cpu_count();
 }
 
 int get_nprocs_conf(void)

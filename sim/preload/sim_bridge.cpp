@@ -56,6 +56,16 @@ extern "C" int bridge_cpu_count(void)
     return sim::CpuCount();
 }
 
+extern "C" int bridge_cpu_online(int cpu)
+{
+    return sim::IsCpuOnline(cpu) ? 1 : 0;
+}
+
+extern "C" int bridge_online_cpu_count(void)
+{
+    return sim::OnlineCpuCount();
+}
+
 extern "C" void bridge_select_cpu(int cpu)
 {
     sim::SetCurrentCpu(cpu);

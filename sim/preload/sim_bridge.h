@@ -12,8 +12,11 @@ extern "C" {
  * core on it. 0 on success; otherwise a message has been written to why. */
 int bridge_start(char *why, size_t whyBytes);
 
-/* Number of logical processors of the simulated machine. */
+/* Number of logical processors of the simulated machine (their numbers: offline ones too). */
 int bridge_cpu_count(void);
+/* Whether processor cpu is online; the number of online processors. */
+int bridge_cpu_online(int cpu);
+int bridge_online_cpu_count(void);
 
 /* Selects the simulated processor that answers the calling thread's MSR, CPUID and APIC
  * accesses. */

@@ -1,4 +1,5 @@
 // The monitor as a user meets it: the real binary on simulated machines in a tmux terminal.
+#include "e2e_monitor.h"
 #include "support/tmux_session.h"
 
 #include <gtest/gtest.h>
@@ -9,38 +10,13 @@
 
 namespace {
 
-const std::string kSource = ARDENTIS_SOURCE_DIR;
-const std::string kBuild = ARDENTIS_BUILD_DIR;
-const std::string kThermalMachine = kSource + "/tests/e2e/machines/thermal-states.machine";
+using e2e::ColumnOf;
+using e2e::Env;
+using e2e::IsBottomBorder;
+using e2e::Monitor;
+using e2e::ShowsBoxes;
 
-std::string Monitor(const std::string& machine) {
-    return kSource + "/scripts/simrun " + machine + " -- " + kBuild + "/ardentis";
-}
-
-std::string Env(const std::string& lang, const std::string& term = "xterm-256color") {
-    return "ARDENTIS_BUILD_DIR=" + kBuild + " LANG=" + lang + " LC_ALL=" + lang + " TERM=" + term;
-}
-
-bool ShowsBoxes(const std::string& screen) {
-    return screen.find("Processor Information") != std::string::npos &&
-           screen.find("Core #0 Tem:") != std::string::npos;
-}
-
-// Column of text in a row, or npos; counts characters, not bytes.
-size_t ColumnOf(const std::string& row, const std::string& text) {
-    const size_t byte = row.find(text);
-    if (byte == std::string::npos) return byte;
-    size_t column = 0;
-    for (size_t i = 0; i < byte; ++i) {
-        if ((static_cast<unsigned char>(row[i]) & 0xC0) != 0x80) ++column;
-    }
-    return column;
-}
-
-// A bottom border, drawn with line-drawing characters or their ASCII stand-ins.
-bool IsBottomBorder(const std::string& row) {
-    return row.rfind("\u2514\u2500", 0) == 0 || row.rfind("mq", 0) == 0;
-}
+const std::string kThermalMachine = e2e::kSource + "/tests/e2e/machines/thermal-states.machine";
 
 bool FirstRowHas(const std::string& screen, const std::string& text) {
     return screen.substr(0, screen.find('\n')).find(text) != std::string::npos;

@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -73,11 +77,12 @@ TEST(CPUIDMutexTest, LockOfAHolderKilledWhileHoldingItIsRecovered) {
         EXPECT_TRUE(mine.Lock(0));  // recursive
         mine.Unlock();
         mine.Unlock();
-        // The killed process never gave its reference back.
+        // The killed process could not give its reference back itself ...
         EXPECT_EQ(mine.ReferenceCount(), 2);
     }
-    EXPECT_TRUE(SharedObjectExists(name));
-    shm_unlink(ObjectName(name).c_str());
+    // ... the last closer gave it back for it and removed the object.
+    EXPECT_FALSE(SharedObjectExists(name));
+    EXPECT_FALSE(SharedObjectExists(name + ".holders"));
 }
 
 TEST(CPUIDMutexTest, ObjectClosedWhileItsThreadStillHoldsTheLockStaysRecoverable) {
@@ -161,6 +166,112 @@ TEST(CPUIDMutexTest, ProcessesOpeningANewNameTogetherCreateItOnce) {
         EXPECT_EQ(mine.ReferenceCount(), 1);
     }
     EXPECT_FALSE(SharedObjectExists(name));
+}
+
+// Raw access to an object as another tool sees it: the count at offset 40 of 44 bytes.
+int32_t RawCount(const std::string& name) {
+    const int fd = shm_open(ObjectName(name).c_str(), O_RDONLY, 0);
+    if (fd < 0) return -1;
+    int32_t count = -1;
+    if (pread(fd, &count, sizeof count, 40) != sizeof count) count = -1;
+    close(fd);
+    return count;
+}
+
+TEST(CPUIDMutexTest, SharesOfKilledHoldersAndNonHoldersAreGivenBackByTheNextOpener) {
+    const std::string name = "ArdentisTest_stale";
+    struct Case {
+        const char* what;
+        bool holding;
+    };
+    for (const Case& c : {Case{"killed while holding the lock", true}, Case{"killed without holding it", false}}) {
+        SCOPED_TRACE(c.what);
+        {
+            ForkedChild child([&](const ChildChannel& parent) {
+                CPUIDMutex theirs(name, false);
+                parent.Send(!c.holding || theirs.Lock(-1) ? 'R' : 'F');
+                parent.Receive();  // until killed
+            });
+            ASSERT_EQ(child.Receive(), 'R');
+            EXPECT_EQ(RawCount(name), 1);
+            child.Kill(SIGKILL);
+            child.Wait();
+        }
+        EXPECT_EQ(RawCount(name), 1);  // left raised by the dead process
+        {
+            CPUIDMutex next(name, false);
+            EXPECT_EQ(next.ReferenceCount(), 1);  // only its own share
+            EXPECT_TRUE(next.Lock(10000));
+            next.Unlock();
+        }
+        EXPECT_FALSE(SharedObjectExists(name));
+        EXPECT_FALSE(SharedObjectExists(name + ".holders"));
+    }
+}
+
+TEST(CPUIDMutexTest, SharesOfOtherToolsStayCounted) {
+    // A tool that knows only the 44-byte object adds to the count without a holder record.
+    const std::string name = "ArdentisTest_othertool";
+    {
+        CPUIDMutex mine(name, false);
+        const int fd = shm_open(ObjectName(name).c_str(), O_RDWR, 0);
+        ASSERT_GE(fd, 0);
+        auto* count = static_cast<int32_t*>(mmap(nullptr, 44, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+        ASSERT_NE(count, MAP_FAILED);
+        ASSERT_TRUE(mine.Lock(-1));
+        count[10] += 1;  // offset 40
+        mine.Unlock();
+        {
+            CPUIDMutex another(name, false);
+            EXPECT_EQ(another.ReferenceCount(), 3);
+        }
+        EXPECT_EQ(mine.ReferenceCount(), 2);
+        munmap(count, 44);
+        close(fd);
+    }
+    EXPECT_EQ(RawCount(name), 1);  // the other tool's share, which only it can give back
+    shm_unlink(ObjectName(name).c_str());
+    EXPECT_FALSE(SharedObjectExists(name + ".holders"));
+}
+
+TEST(CPUIDMutexTest, ObjectOfAnotherUserIsNeverWaitedOn) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    const std::string name = "ArdentisTest_foreign";
+    constexpr uid_t kOtherUser = 54321;  // any unprivileged user id; no account needed
+    ForkedChild child([&](const ChildChannel& parent) {
+        if (setresgid(kOtherUser, kOtherUser, kOtherUser) != 0 || setresuid(kOtherUser, kOtherUser, kOtherUser) != 0) {
+            parent.Send('F');
+            return;
+        }
+        CPUIDMutex theirs(name, false);
+        parent.Send(theirs.IsShared() && theirs.Lock(-1) ? 'L' : 'F');
+        parent.Receive();  // held until told
+    });
+    ASSERT_EQ(child.Receive(), 'L');
+    struct stat info {};
+    ASSERT_EQ(stat(("/dev/shm" + ObjectName(name)).c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, kOtherUser);
+
+    const auto start = std::chrono::steady_clock::now();
+    {
+        CPUIDMutex mine(name, false);
+        EXPECT_TRUE(mine.IsOpen());
+        EXPECT_FALSE(mine.IsShared());
+        EXPECT_TRUE(mine.Lock(-1));  // a lock of this process only
+        // Other objects of the name in this process still exclude each other.
+        CPUIDMutex second(name, false);
+        std::thread([&] { EXPECT_FALSE(second.Lock(100)); }).join();
+        mine.Unlock();
+        std::thread([&] {
+            EXPECT_TRUE(second.Lock(100));
+            second.Unlock();
+        }).join();
+    }
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count(), 1000);
+    child.Send('q');
+    child.Wait();
+    EXPECT_FALSE(SharedObjectExists(name));  // its owner closed it last
 }
 
 TEST(CPUIDMutexTest, ObjectWithoutSharedMemoryNeverLocks) {

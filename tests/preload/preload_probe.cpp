@@ -5,7 +5,8 @@
 //   fopenstat <number of "cpuN" lines in /proc/stat (fopen)>
 //   device <stat ok> <driver version or 0>
 //   cpuid <cpu> <leaf> <eax> <ebx> <ecx> <edx>   for leaves 0, 1 and 0xB on every processor
-//   affinity <cpu> <lowest processor of the thread's affinity after pinning>
+//   affinity <cpu> <lowest processor of the thread's affinity after pinning>   for every
+//            processor number up to the configured count; "pinfailed <cpu>" when refused
 //   passthrough <stat of a missing path fails> <FIONREAD on a pipe answers its byte count>
 //               <after closing the device, its descriptor number is an ordinary file again>
 //   thread <lowest processor of a new thread's affinity> <its CPUID leaf 1 EBX>   (created
@@ -146,7 +147,7 @@ int main()
     PrintProcStat();
     PrintDevice();
     PrintPassthrough();
-    PrintCpuids(static_cast<int>(online));
+    PrintCpuids(static_cast<int>(sysconf(_SC_NPROCESSORS_CONF)));
     std::thread([] {
         unsigned a, b, c, d;
         __cpuid_count(1, 0, a, b, c, d);

@@ -113,6 +113,32 @@ TEST(Preload, ProgramSeesTheSimulated64ThreadMachine)
     EXPECT_EQ(facts["thread"], "63 " + Hex(regs[1]));
 }
 
+TEST(Preload, OfflineProcessorsKeepTheirNumbersAndLeaveEveryView)
+{
+    // The default machine with two processors taken offline, as Linux shows it.
+    std::ifstream base(sim::MachinePath("intel-desktop"));
+    ASSERT_TRUE(base.good());
+    const std::string path = "/tmp/ardentis-preload-offline-" + std::to_string(getpid()) + ".machine";
+    {
+        std::ofstream machine(path);
+        machine << base.rdbuf() << "\noffline 3,12\n";
+    }
+    auto facts = Probe("'" + path + "'");
+    std::remove(path.c_str());
+    EXPECT_EQ(facts["cpus"], "14 16 14 14") << "online, configured, get_nprocs, hardware_concurrency";
+    EXPECT_EQ(facts["statcpu"], "14 1");
+    for (int cpu = 0; cpu < 16; cpu++) {
+        const std::string id = std::to_string(cpu);
+        const bool offline = cpu == 3 || cpu == 12;
+        EXPECT_EQ(facts.count("pinfailed " + id), offline ? 1u : 0u) << cpu;
+        if (!offline) {
+            EXPECT_EQ(facts["affinity " + id], id);
+        }
+    }
+    ASSERT_TRUE(sim::LoadMachine("intel-desktop"));
+    EXPECT_EQ(facts["cpuid 13 0x1"], ExpectedCpuid(13, 1)) << "processors after the gap answer as themselves";
+}
+
 TEST(Preload, DefaultMachineIsTheIntelDesktop)
 {
     auto facts = Probe("");

@@ -39,6 +39,13 @@ public:
             std::to_string(height));
     }
 
+    // A tmux format about the pane, e.g. "#{cursor_flag}" (1 while the cursor is visible).
+    std::string Query(const std::string& format) {
+        std::string out = Output("tmux -L " + name_ + " display-message -p -t " + name_ + " " + Quote(format));
+        while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+        return out;
+    }
+
     // The visible rows; withEscapes keeps the colour sequences.
     std::vector<std::string> Capture(bool withEscapes = false) {
         const std::string text = Output("tmux -L " + name_ + " capture-pane -p " + (withEscapes ? "-e " : "") + "-t " + name_);

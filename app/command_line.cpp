@@ -1,0 +1,99 @@
+#include "app/command_line.h"
+
+const char* const kVersionText = "Ardentis v1.19.4";
+const char* const kUsageText = "usage: ardentis [--dump [FILE] | --help | --version]";
+const char* const kDefaultDumpPath = "./Ardentis-Dump.txt";
+
+const char* const kHelpText =
+    "usage: ardentis [--dump [FILE] | --help | --version]\n"
+    "\n"
+    "Ardentis shows, once a second, every core's temperature and load, the clocks,\n"
+    "multipliers, core voltages and package power of the machine's processors.\n"
+    "Without arguments it prints a short start-up report, writes the register dump to\n"
+    "./Ardentis-Dump.txt and starts the full-screen display.\n"
+    "\n"
+    "Options:\n"
+    "  --dump [FILE]  write the register dump to FILE (default ./Ardentis-Dump.txt,\n"
+    "                 \"-\" for standard output) and exit without starting the display\n"
+    "  --help         show this text and exit\n"
+    "  --version      show the version and exit\n"
+    "\n"
+    "Keys:\n"
+    "  Up, Down       scroll\n"
+    "  q              quit\n"
+    "  Ctrl-Z         suspend (fg resumes and redraws)\n"
+    "\n"
+    "The display:\n"
+    "  Processor Information  model, platform, clock (bus x multiplier), core voltage (VID),\n"
+    "                         effective clock, revision, lithography, CPUID signature, TDP\n"
+    "  Processor #N           one box per processor package:\n"
+    "    Power                five values, in this order: package, cores, graphics,\n"
+    "                         uncore and memory (N/A when the processor does not report one)\n"
+    "    Tj. Max / TCase Max  the temperature limit of the package\n"
+    "    Core #N Tem:         the core's temperature now, then its Min., Max. and Avg.\n"
+    "                         since start, and Load: the core's load in percent; (!) and\n"
+    "                         red mark a core at its limit, yellow a throttling one\n"
+    "\n"
+    "Driver:\n"
+    "  Ardentis reads the hardware only through its kernel driver pelmix, over\n"
+    "  /dev/pelmix_drv. Build the module from driver/linux/ in the Ardentis source tree\n"
+    "  and load it as root; without it start-up ends with \"Initializing... Failed\".\n"
+    "\n"
+    "Trying it out without the driver:\n"
+    "  scripts/simrun -- build/ardentis        the monitor on a simulated machine\n"
+    "  scripts/simrun --list                   the simulated machines\n"
+    "  make demo MACHINE=NAME                  build and run on one of them\n"
+    "\n"
+    "Exit status: 0 after q; 1 when start-up fails; 2 for a wrong argument;\n"
+    "128 + the signal number after SIGINT, SIGTERM, SIGHUP or SIGQUIT.\n";
+
+namespace {
+
+CommandLine Invalid(const std::string& error) {
+    CommandLine line;
+    line.mode = RunMode::Invalid;
+    line.error = error;
+    return line;
+}
+
+// A word that --dump takes as its file: "-" or anything that is not an option.
+bool IsFileWord(const std::string& word) {
+    return word == "-" || (!word.empty() && word[0] != '-');
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+    CommandLine line;
+    if (args.empty()) {
+        return line;
+    }
+    const std::string& first = args[0];
+    size_t used = 1;
+    if (first == "--version") {
+        line.mode = RunMode::Version;
+    } else if (first == "--help" || first == "-h") {
+        line.mode = RunMode::Help;
+    } else if (first == "--dump") {
+        line.mode = RunMode::Dump;
+        line.dumpPath = kDefaultDumpPath;
+        if (args.size() > 1 && IsFileWord(args[1])) {
+            line.dumpPath = args[1];
+            used = 2;
+        }
+    } else if (first.rfind("--dump=", 0) == 0) {
+        line.mode = RunMode::Dump;
+        line.dumpPath = first.substr(7);
+        if (line.dumpPath.empty()) {
+            return Invalid("ardentis: --dump= needs a file name");
+        }
+    } else if (!first.empty() && first[0] == '-') {
+        return Invalid("ardentis: unknown option '" + first + "'");
+    } else {
+        return Invalid("ardentis: unexpected argument '" + first + "'");
+    }
+    if (args.size() > used) {
+        return Invalid("ardentis: unexpected argument '" + args[used] + "'");
+    }
+    return line;
+}
