@@ -1,6 +1,6 @@
 /* Start of the preload library: load the simulated machine and the driver core on it, then
- * let CPUID trap. */
-#include "cpuid_trap.h"
+ * let CPUID and RDTSC trap. */
+#include "instruction_traps.h"
 #include "preload_stats.h"
 #include "sim_bridge.h"
 
@@ -19,5 +19,5 @@ __attribute__((constructor)) static void preload_start(void)
         fprintf(stderr, "pelmix-preload: %s\n", why);
         _exit(PRELOAD_START_FAILURE);
     }
-    preload_stats_calibrate(cpuid_trap_install());
+    preload_stats_calibrate(instruction_traps_install());
 }

@@ -58,6 +58,12 @@ void preload_count_cpuid(void)
         add(&block->cpuids, 1);
 }
 
+void preload_count_rdtsc(void)
+{
+    if (block)
+        add(&block->rdtscs, 1);
+}
+
 void preload_count_open(void)
 {
     if (block)

@@ -8,7 +8,7 @@
 #include <stdint.h>
 
 #define PRELOAD_STATS_MAGIC 0x53544153u /* "SATS" */
-#define PRELOAD_STATS_VERSION 3u
+#define PRELOAD_STATS_VERSION 4u
 
 /* The file's layout. Every counter only grows; readers take two snapshots and subtract. */
 struct preload_stats_block {
@@ -17,6 +17,7 @@ struct preload_stats_block {
     uint64_t requests;        /* driver requests (ioctl on the device node) */
     uint64_t migrations;      /* affinity changes of a thread */
     uint64_t cpuids;          /* CPUID instructions executed (trapped) */
+    uint64_t rdtscs;          /* RDTSC and RDTSCP instructions trapped (the vDSO's clock reads too) */
     uint64_t opens;           /* opens of the device node */
     uint64_t stats;           /* stat calls on the device node's path (answered without a system call) */
     uint64_t sim_ns_main;     /* CPU time inside the simulation, main thread */
@@ -35,6 +36,7 @@ void preload_stats_calibrate(int trapping);
 void preload_count_request(void);
 void preload_count_migration(void);
 void preload_count_cpuid(void);
+void preload_count_rdtsc(void);
 void preload_count_open(void);
 void preload_count_stat(void);
 
@@ -43,7 +45,7 @@ void preload_count_stat(void);
 uint64_t preload_sim_begin(void);
 void preload_sim_end(uint64_t token);
 
-/* Adds the calibrated trap cost for one CPUID trap taken on the calling thread. */
+/* Adds the calibrated trap cost for one CPUID or RDTSC trap taken on the calling thread. */
 void preload_sim_add_trap(void);
 
 #endif
