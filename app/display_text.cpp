@@ -6,6 +6,8 @@
 #include <langinfo.h>
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <iomanip>
 #include <sstream>
@@ -25,6 +27,29 @@ std::ostringstream Fixed(int precision) {
     return out;
 }
 
+// printf into a string: these texts are formatted for every field on every refresh, and a
+// stream costs more than the number it prints. "%.*f" of a float is what a fixed stream writes.
+std::string Printed(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Printed(const char* format, ...) {
+    char buffer[128];
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    if (n < 0) return {};
+    if (static_cast<size_t>(n) < sizeof buffer) return std::string(buffer, static_cast<size_t>(n));
+    std::string text(static_cast<size_t>(n) + 1, '\0');
+    va_start(args, format);
+    std::vsnprintf(text.data(), text.size(), format, args);
+    va_end(args);
+    text.pop_back();
+    return text;
+}
+
+int Digits(int precision) {
+    return std::clamp(precision, 0, kMaxPrecision);
+}
+
 const char* Text(int id) {
     return MultilingualGui::Instance()->GetText(id);
 }
@@ -38,9 +63,7 @@ const char* DegreeUnit() {
 }
 
 std::string Temperature(int64_t value, int precision) {
-    auto out = Fixed(precision);
-    out << Thousandths(value) << DegreeUnit();
-    return out.str();
+    return Printed("%.*f%s", Digits(precision), static_cast<double>(Thousandths(value)), DegreeUnit());
 }
 
 std::string TemperatureCell(int64_t value, int precision, bool warning) {
@@ -48,9 +71,7 @@ std::string TemperatureCell(int64_t value, int precision, bool warning) {
 }
 
 std::string Load(int64_t value, int precision) {
-    auto out = Fixed(precision);
-    out << " " << Thousandths(std::max<int64_t>(value, 0)) << "% ";
-    return out.str();
+    return Printed(" %.*f%% ", Digits(precision), static_cast<double>(Thousandths(std::max<int64_t>(value, 0))));
 }
 
 std::string Power(int64_t value, int precision) {
@@ -80,9 +101,7 @@ std::string PowerWatts(int64_t value) {
 }
 
 std::string Frequency(int64_t value) {
-    auto out = Fixed(2);
-    out << " " << Thousandths(value) << Text(kTextMHz) << " ";
-    return out.str();
+    return Printed(" %.2f%s ", static_cast<double>(Thousandths(value)), Text(kTextMHz));
 }
 
 std::string FrequencyDetail(int64_t frequency, int64_t bus, int64_t ratio) {
@@ -96,10 +115,7 @@ std::string FrequencyDetail(int64_t frequency, int64_t bus, int64_t ratio) {
 }
 
 std::string Voltage(int64_t microvolts) {
-    std::ostringstream out;
-    out << std::fixed << std::setprecision(4);
-    out << " " << static_cast<float>(microvolts) / 1000000.0f << " " << Text(kTextVolts) << " ";
-    return out.str();
+    return Printed(" %.4f %s ", static_cast<double>(static_cast<float>(microvolts) / 1000000.0f), Text(kTextVolts));
 }
 
 std::string ProcessNode(int64_t value) {

@@ -1,130 +1,427 @@
-// Prints what the monitor costs per refresh on simulated machines of 4, 16, 64 and 256 logical
-// processors: driver requests, thread migrations, CPU time (user and system), start-up time to
-// the first drawn frame and peak resident memory. Each machine runs twice, for a short and a long
-// time; the per-refresh figures are the difference divided by the extra refreshes, so start-up
-// costs drop out.
+// What the monitor costs per refresh on simulated machines, set against the floor that its
+// mechanism costs on this host: every hardware read is one open + ioctl + close of the device
+// node, each refresh pins the main thread to every logical processor in turn, and CPUID runs
+// in user space.
 //
-//   build/bench/bench_refresh [SHORT_SECONDS LONG_SECONDS]
+// For each machine the monitor runs in a pseudo-terminal; after a warm-up the benchmark takes
+// two snapshots at frame boundaries far apart: the CPU time of every thread of the process
+// (/proc/PID/task/TID/schedstat, nanoseconds) and the preload library's figures (requests,
+// migrations, CPUID executions and the CPU time spent inside the simulation, per thread kind).
+// The program's own cost is the process's CPU time minus the simulation's. The floor per
+// refresh is requests × triplet + migrations × migration + CPUIDs × CPUID (+ the stats of the
+// device node that the client makes before some requests × stat), each cost measured here, in
+// the same run, on real system calls and the real instruction.
+//
+//   build/bench/bench_refresh [--seconds N] [--repeats R] [MACHINE ...]
+#include <fcntl.h>
 #include <pty.h>
-#include <sys/resource.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/select.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cinttypes>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <fstream>
 #include <map>
 #include <string>
-#include <thread>
+#include <vector>
+
+extern "C" {
+#include "sim/preload/preload_stats.h"
+}
 
 namespace {
 
 const std::string kSource = ARDENTIS_SOURCE_DIR;
 const std::string kBuild = ARDENTIS_BUILD_DIR;
 
+using Clock = std::chrono::steady_clock;
+
 struct Machine {
-    const char* name;
+    std::string name;
     int threads;
 };
 
-struct RunFigures {
-    double startupMs = -1;
-    double userMs = 0;
-    double systemMs = 0;
-    std::map<std::string, unsigned long> stats;  // requests, migrations, rss_peak_kb
+// The machines measured by default; those without a description file are left out.
+const Machine kDefaultMachines[] = {
+    {"intel-no-pm-timer", 4}, {"intel-desktop", 16},   {"xeon-2s", 64},
+    {"xeon-phi-7230", 256},   {"ryzen9-3950x", 32},    {"epyc-2s", 0},
 };
 
-double Ms(const timeval& t) {
-    return t.tv_sec * 1000.0 + t.tv_usec / 1000.0;
+// ---- the floor: what the mechanism costs on this host -------------------------------------
+
+uint64_t ThreadCpuNs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000000000ull + static_cast<uint64_t>(now.tv_nsec);
 }
 
-// Runs the monitor on the machine in a pseudo-terminal for the given time after its first frame.
-RunFigures RunMonitor(const Machine& machine, int seconds) {
-    RunFigures figures;
-    const std::string statsFile = "/tmp/ardentis-bench-" + std::to_string(getpid()) + ".stats";
-    std::remove(statsFile.c_str());
-    winsize size{};
-    size.ws_row = 50;
-    size.ws_col = 100;
-    int master = -1;
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t child = forkpty(&master, nullptr, nullptr, &size);
-    if (child == 0) {
-        setenv("PELMIX_SIM_STATS", statsFile.c_str(), 1);
-        setenv("ARDENTIS_BUILD_DIR", kBuild.c_str(), 1);
-        setenv("TERM", "xterm-256color", 1);
-        setenv("LANG", "C.UTF-8", 1);
-        const std::string simrun = kSource + "/scripts/simrun";
-        const std::string program = kBuild + "/ardentis";
-        execl(simrun.c_str(), simrun.c_str(), machine.name, "--", program.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
+struct Floor {
+    double tripletNs = 0;    // open + ioctl + close of a real character device
+    double migrationNs = 0;  // pinning to another processor and running there
+    double cpuidNs = 0;      // one CPUID instruction
+    double statNs = 0;       // one stat of a device node (the client checks the node before some requests)
+};
+
+// The median of several timed batches, so one preempted batch does not move the figure.
+template <typename Work>
+double MedianNsPerCall(int batches, int calls, Work work) {
+    std::vector<double> perCall;
+    for (int b = 0; b < batches; ++b) {
+        const uint64_t start = ThreadCpuNs();
+        for (int i = 0; i < calls; ++i) work(i);
+        perCall.push_back(static_cast<double>(ThreadCpuNs() - start) / calls);
     }
-    std::string seen;
-    char buffer[4096];
-    while (figures.startupMs < 0) {
-        const ssize_t n = read(master, buffer, sizeof buffer);
-        if (n <= 0) break;
-        seen.append(buffer, static_cast<size_t>(n));
-        if (seen.find("Tem:") != std::string::npos) {
-            figures.startupMs =
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    std::sort(perCall.begin(), perCall.end());
+    return perCall[perCall.size() / 2];
+}
+
+Floor MeasureFloor() {
+    Floor floor;
+    floor.tripletNs = MedianNsPerCall(9, 2000, [](int) {
+        const int fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+        unsigned char record[64] = {};
+        (void)!ioctl(fd, 0x8000E000u, record);  // a driver-style request code: ENOTTY here
+        close(fd);
+    });
+    floor.statNs = MedianNsPerCall(9, 2000, [](int) {
+        struct stat node {};
+        (void)stat("/dev/null", &node);
+    });
+    cpu_set_t original;
+    sched_getaffinity(0, sizeof original, &original);
+    std::vector<int> cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &original)) cpus.push_back(cpu);
+    }
+    if (cpus.size() >= 2) {
+        floor.migrationNs = MedianNsPerCall(9, 200, [&](int i) {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(cpus[static_cast<size_t>(i) % 2], &one);
+            sched_setaffinity(0, sizeof one, &one);
+            (void)sched_getcpu();  // running there
+        });
+        sched_setaffinity(0, sizeof original, &original);
+    }
+    floor.cpuidNs = MedianNsPerCall(9, 5000, [](int i) {
+        unsigned a = static_cast<unsigned>(i & 1), b, c = 0, d;
+        __asm__ volatile("cpuid" : "+a"(a), "=b"(b), "+c"(c), "=d"(d));
+    });
+    return floor;
+}
+
+// ---- one monitor run ------------------------------------------------------------------------
+
+struct Snapshot {
+    Clock::time_point when;
+    preload_stats_block stats{};
+    uint64_t mainNs = 0;   // CPU time of the main thread
+    uint64_t otherNs = 0;  // of all other threads, including ones that ended
+};
+
+struct RunFigures {
+    bool ok = false;
+    std::string why;
+    double startupMs = 0;
+    double refreshes = 0;
+    double requests = 0, migrations = 0, cpuids = 0, stats = 0;   // per refresh
+    double ownMainMs = 0, ownOtherMs = 0;               // per refresh
+    double simMs = 0;                                   // per refresh
+    double peakRssMb = 0;
+};
+
+uint64_t ReadSchedstatNs(const std::string& path) {
+    std::ifstream in(path);
+    uint64_t ns = 0;
+    in >> ns;
+    return ns;
+}
+
+// CPU time of every thread of the process. Threads that ended are lost here, which is why the
+// benchmark snapshots while the engine's threads run steadily.
+void ReadThreadTimes(pid_t pid, uint64_t& mainNs, uint64_t& otherNs) {
+    mainNs = otherNs = 0;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* dir = opendir(tasks.c_str());
+    if (!dir) return;
+    while (dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.') continue;
+        const uint64_t ns = ReadSchedstatNs(tasks + "/" + entry->d_name + "/schedstat");
+        if (std::atoi(entry->d_name) == pid) {
+            mainNs = ns;
+        } else {
+            otherNs += ns;
         }
     }
-    // Keep the pseudo-terminal drained while the monitor refreshes.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < end) {
+    closedir(dir);
+}
+
+double PeakRssMb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+    }
+    return 0;
+}
+
+class MonitorRun {
+public:
+    explicit MonitorRun(const std::string& machine) {
+        statsPath_ = "/tmp/ardentis-bench-" + std::to_string(getpid()) + ".stats";
+        std::remove(statsPath_.c_str());
+        winsize size{};
+        size.ws_row = 50;
+        size.ws_col = 120;
+        start_ = Clock::now();
+        child_ = forkpty(&master_, nullptr, nullptr, &size);
+        if (child_ == 0) {
+            setenv("PELMIX_SIM_STATS", statsPath_.c_str(), 1);
+            setenv("ARDENTIS_BUILD_DIR", kBuild.c_str(), 1);
+            setenv("TERM", "xterm-256color", 1);
+            setenv("LANG", "C.UTF-8", 1);
+            if (chdir("/tmp") != 0) _exit(126);  // the dump goes there
+            const std::string simrun = kSource + "/scripts/simrun";
+            const std::string program = kBuild + "/ardentis";
+            execl(simrun.c_str(), simrun.c_str(), machine.c_str(), "--", program.c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+
+    ~MonitorRun() {
+        if (child_ > 0) {
+            if (write(master_, "q", 1) != 1) kill(child_, SIGTERM);
+            const auto deadline = Clock::now() + std::chrono::seconds(5);
+            int status = 0;
+            while (waitpid(child_, &status, WNOHANG) == 0) {
+                Drain(50);
+                if (Clock::now() > deadline) {
+                    kill(child_, SIGKILL);
+                    waitpid(child_, &status, 0);
+                    break;
+                }
+            }
+        }
+        if (stats_) munmap(stats_, sizeof *stats_);
+        if (master_ >= 0) close(master_);
+        std::remove(statsPath_.c_str());
+    }
+
+    // Waits for the first drawn frame; false when it does not come.
+    bool WaitForFirstFrame(double& startupMs) {
+        const auto deadline = Clock::now() + std::chrono::seconds(30);
+        while (Clock::now() < deadline) {
+            if (!Drain(100) && exited_) return false;
+            // The first frame has been drawn once the package box has a temperature label.
+            if (seen_.find("Tem:") != std::string::npos || seen_.find("Tctl") != std::string::npos) {
+                startupMs = std::chrono::duration<double, std::milli>(Clock::now() - start_).count();
+                return MapStats();
+            }
+        }
+        return false;
+    }
+
+    // Keeps the terminal drained for the given time.
+    void Run(double seconds) {
+        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+        while (Clock::now() < end) Drain(50);
+    }
+
+    // A snapshot right after a frame: output arrives, then the terminal stays quiet a while.
+    Snapshot AtFrameBoundary() {
+        while (!Drain(1500)) {
+            if (exited_) break;
+        }
+        while (Drain(100)) {
+        }
+        Snapshot s;
+        s.when = Clock::now();
+        ReadThreadTimes(child_, s.mainNs, s.otherNs);
+        s.stats = *stats_;
+        return s;
+    }
+
+    pid_t Pid() const { return child_; }
+
+private:
+    // Reads what the monitor wrote within waitMs; true when something came.
+    bool Drain(int waitMs) {
         fd_set in;
         FD_ZERO(&in);
-        FD_SET(master, &in);
-        timeval wait{0, 100000};
-        if (select(master + 1, &in, nullptr, nullptr, &wait) > 0 && read(master, buffer, sizeof buffer) <= 0) break;
+        FD_SET(master_, &in);
+        timeval wait{waitMs / 1000, (waitMs % 1000) * 1000};
+        if (select(master_ + 1, &in, nullptr, nullptr, &wait) <= 0) return false;
+        char buffer[8192];
+        const ssize_t n = read(master_, buffer, sizeof buffer);
+        if (n <= 0) {
+            exited_ = true;
+            return false;
+        }
+        if (seen_.size() < (1u << 20)) seen_.append(buffer, static_cast<size_t>(n));
+        return true;
     }
-    if (write(master, "q", 1) != 1) {
-        kill(child, SIGTERM);
+
+    bool MapStats() {
+        const int fd = open(statsPath_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        struct stat st {};
+        if (fstat(fd, &st) != 0 || st.st_size < static_cast<off_t>(sizeof *stats_)) {
+            close(fd);
+            return false;
+        }
+        void* map = mmap(nullptr, sizeof *stats_, PROT_READ, MAP_SHARED, fd, 0);
+        close(fd);
+        if (map == MAP_FAILED) return false;
+        stats_ = static_cast<preload_stats_block*>(map);
+        return stats_->magic == PRELOAD_STATS_MAGIC && stats_->version == PRELOAD_STATS_VERSION;
     }
-    while (read(master, buffer, sizeof buffer) > 0) {
+
+    std::string statsPath_;
+    Clock::time_point start_;
+    pid_t child_ = -1;
+    int master_ = -1;
+    bool exited_ = false;
+    std::string seen_;
+    preload_stats_block* stats_ = nullptr;
+};
+
+RunFigures RunOnce(const Machine& machine, double seconds) {
+    RunFigures f;
+    MonitorRun run(machine.name);
+    if (!run.WaitForFirstFrame(f.startupMs)) {
+        f.why = "no first frame";
+        return f;
     }
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    close(master);
-    figures.userMs = Ms(usage.ru_utime);
-    figures.systemMs = Ms(usage.ru_stime);
-    std::ifstream stats(statsFile);
-    std::string key;
-    unsigned long value = 0;
-    while (stats >> key >> value) figures.stats[key] = value;
-    std::remove(statsFile.c_str());
-    return figures;
+    run.Run(2.0);  // warm-up: the engine's threads settle
+    const Snapshot a = run.AtFrameBoundary();
+    run.Run(seconds);
+    const Snapshot b = run.AtFrameBoundary();
+    f.refreshes = std::max(1.0, std::round(std::chrono::duration<double>(b.when - a.when).count()));
+    const double n = f.refreshes;
+    f.requests = (b.stats.requests - a.stats.requests) / n;
+    f.migrations = (b.stats.migrations - a.stats.migrations) / n;
+    f.cpuids = (b.stats.cpuids - a.stats.cpuids) / n;
+    f.stats = (b.stats.stats - a.stats.stats) / n;
+    const double simMain = static_cast<double>(b.stats.sim_ns_main - a.stats.sim_ns_main);
+    const double simOther = static_cast<double>(b.stats.sim_ns_other - a.stats.sim_ns_other);
+    f.simMs = (simMain + simOther) / n / 1e6;
+    f.ownMainMs = std::max(0.0, (static_cast<double>(b.mainNs - a.mainNs) - simMain) / n / 1e6);
+    f.ownOtherMs = std::max(0.0, (static_cast<double>(b.otherNs) - static_cast<double>(a.otherNs) - simOther) / n / 1e6);
+    f.peakRssMb = PeakRssMb(run.Pid());
+    f.ok = true;
+    return f;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+int CountProcessors(const std::string& machinePath) {
+    std::ifstream in(machinePath);
+    std::string word;
+    while (in >> word) {
+        if (word == "cpus") {
+            int n = 0;
+            in >> n;
+            return n;
+        }
+    }
+    return 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int shortSeconds = argc > 2 ? std::atoi(argv[1]) : 2;
-    const int longSeconds = argc > 2 ? std::atoi(argv[2]) : 7;
-    const double refreshes = longSeconds - shortSeconds;
-    const Machine machines[] = {
-        {"intel-no-pm-timer", 4}, {"intel-desktop", 16}, {"xeon-2s", 64}, {"xeon-phi-7230", 256}};
+    double seconds = 8;
+    int repeats = 3;
+    std::vector<Machine> machines;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--seconds" && i + 1 < argc) {
+            seconds = std::atof(argv[++i]);
+        } else if (arg == "--repeats" && i + 1 < argc) {
+            repeats = std::max(1, std::atoi(argv[++i]));
+        } else if (arg == "--help" || arg == "-h" || arg[0] == '-') {
+            std::fprintf(stderr, "usage: bench_refresh [--seconds N] [--repeats R] [MACHINE ...]\n");
+            return arg[0] == '-' && arg != "--help" && arg != "-h" ? 2 : 0;
+        } else {
+            machines.push_back({arg, 0});
+        }
+    }
+    if (machines.empty()) machines.assign(std::begin(kDefaultMachines), std::end(kDefaultMachines));
 
-    std::printf("Per refresh: difference of a %d s and a %d s run, over %.0f refreshes.\n\n", shortSeconds,
-                longSeconds, refreshes);
-    std::printf("%-20s %7s %12s %12s %12s %12s %12s %12s\n", "machine", "threads", "start-up ms", "requests",
-                "migrations", "user ms", "system ms", "peak RSS MB");
-    for (const auto& machine : machines) {
-        const RunFigures a = RunMonitor(machine, shortSeconds);
-        const RunFigures b = RunMonitor(machine, longSeconds);
-        auto per = [&](const char* key) {
-            return (static_cast<double>(b.stats.at(key)) - static_cast<double>(a.stats.at(key))) / refreshes;
-        };
-        if (!a.stats.count("requests") || !b.stats.count("requests")) {
-            std::printf("%-20s %7d   (no figures: the run failed)\n", machine.name, machine.threads);
+    const Floor floor = MeasureFloor();
+    std::printf("Floor on this host (median of 9 batches): open+ioctl+close %.2f us, migration %.2f us, "
+                "CPUID %.3f us, stat %.2f us\n",
+                floor.tripletNs / 1e3, floor.migrationNs / 1e3, floor.cpuidNs / 1e3, floor.statNs / 1e3);
+    std::printf("Per refresh, between two frames %.0f s apart after a 2 s warm-up; %d runs per machine: "
+                "median [min-max].\n\n",
+                seconds, repeats);
+    std::printf("%-18s %5s %9s %9s %7s %8s %8s %8s %18s %8s %19s %9s %8s\n", "machine", "LPs", "requests",
+                "migrate", "cpuid", "main ms", "bg ms", "sim ms", "own ms", "floor ms", "(own+floor)/floor",
+                "own us/LP", "start ms");
+
+    for (Machine machine : machines) {
+        const std::string path = kSource + "/sim/machines/" + machine.name + ".machine";
+        if (access(path.c_str(), R_OK) != 0) continue;
+        machine.threads = CountProcessors(path);
+        std::vector<RunFigures> runs;
+        std::string why;
+        for (int r = 0; r < repeats; ++r) {
+            RunFigures f = RunOnce(machine, seconds);
+            if (f.ok) {
+                runs.push_back(f);
+            } else {
+                why = f.why;
+            }
+        }
+        if (runs.empty()) {
+            std::printf("%-18s %5d   (no figures: %s)\n", machine.name.c_str(), machine.threads, why.c_str());
             continue;
         }
-        std::printf("%-20s %7d %12.0f %12.1f %12.1f %12.2f %12.2f %12.1f\n", machine.name, machine.threads,
-                    b.startupMs, per("requests"), per("migrations"), (b.userMs - a.userMs) / refreshes,
-                    (b.systemMs - a.systemMs) / refreshes, b.stats.at("rss_peak_kb") / 1024.0);
+        std::vector<double> own, ratio, perLp, mainMs, bgMs, sim, startup, rss;
+        double requests = 0, migrations = 0, cpuids = 0, floorMs = 0;
+        for (const RunFigures& f : runs) {
+            const double fl = (f.requests * floor.tripletNs + f.migrations * floor.migrationNs +
+                               f.cpuids * floor.cpuidNs + f.stats * floor.statNs) / 1e6;
+            const double o = f.ownMainMs + f.ownOtherMs;
+            own.push_back(o);
+            ratio.push_back(fl > 0 ? (o + fl) / fl : 0);
+            perLp.push_back(o * 1e3 / machine.threads);
+            mainMs.push_back(f.ownMainMs);
+            bgMs.push_back(f.ownOtherMs);
+            sim.push_back(f.simMs);
+            startup.push_back(f.startupMs);
+            rss.push_back(f.peakRssMb);
+            requests = f.requests;
+            migrations = f.migrations;
+            cpuids = f.cpuids;
+            floorMs = fl;
+        }
+        char ownText[64], ratioText[64];
+        std::snprintf(ownText, sizeof ownText, "%.3f [%.3f-%.3f]", Median(own), *std::min_element(own.begin(), own.end()),
+                      *std::max_element(own.begin(), own.end()));
+        std::snprintf(ratioText, sizeof ratioText, "%.2f [%.2f-%.2f]", Median(ratio),
+                      *std::min_element(ratio.begin(), ratio.end()), *std::max_element(ratio.begin(), ratio.end()));
+        std::printf("%-18s %5d %9.1f %9.1f %7.1f %8.3f %8.3f %8.2f %18s %8.3f %19s %9.2f %8.0f   peak RSS %.1f MB\n",
+                    machine.name.c_str(), machine.threads, requests, migrations, cpuids, Median(mainMs),
+                    Median(bgMs), Median(sim), ownText, floorMs, ratioText, Median(perLp), Median(startup),
+                    *std::max_element(rss.begin(), rss.end()));
+        std::fflush(stdout);
     }
     return 0;
 }

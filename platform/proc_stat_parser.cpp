@@ -1,6 +1,7 @@
 #include "platform/proc_stat_parser.h"
 
-#include <sstream>
+#include <cstdint>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -10,15 +11,16 @@ constexpr int kColumnsRead = 10;
 constexpr int kIdleColumn = 3;
 constexpr int kIowaitColumn = 4;
 
-const std::string kCpuPrefix = "cpu";
+constexpr std::string_view kCpuPrefix = "cpu";
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r';
+}
 
 // Entry index of a label: 0 for "cpu", n + 1 for "cpuN"; -1 for anything else.
-long EntryOfLabel(const std::string& label) {
-    if (label.compare(0, kCpuPrefix.size(), kCpuPrefix) != 0) {
+long EntryOfLabel(std::string_view label) {
+    if (label.substr(0, kCpuPrefix.size()) != kCpuPrefix) {
         return -1;
-    }
-    if (label.size() == kCpuPrefix.size()) {
-        return 0;
     }
     unsigned long number = 0;
     for (size_t i = kCpuPrefix.size(); i < label.size(); ++i) {
@@ -31,15 +33,36 @@ long EntryOfLabel(const std::string& label) {
             return -1;
         }
     }
-    return static_cast<long>(number) + 1;
+    return label.size() == kCpuPrefix.size() ? 0 : static_cast<long>(number) + 1;
 }
 
-CpuTimeSample ReadColumns(std::istringstream& columns) {
+// The next blank-separated word of a line, advancing at.
+std::string_view NextWord(std::string_view line, size_t& at) {
+    while (at < line.size() && IsBlank(line[at])) ++at;
+    const size_t start = at;
+    while (at < line.size() && !IsBlank(line[at])) ++at;
+    return line.substr(start, at - start);
+}
+
+// A column's count; false for a word that is not a decimal number that fits.
+bool ParseJiffies(std::string_view word, uint64_t& value) {
+    if (word.empty()) return false;
+    value = 0;
+    for (const char c : word) {
+        if (c < '0' || c > '9') return false;
+        const uint64_t digit = static_cast<uint64_t>(c - '0');
+        if (value > (UINT64_MAX - digit) / 10) return false;
+        value = value * 10 + digit;
+    }
+    return true;
+}
+
+CpuTimeSample ReadColumns(std::string_view line, size_t at) {
     CpuTimeSample sample;
     sample.listed = true;
     for (int column = 0; column < kColumnsRead; ++column) {
         uint64_t jiffies = 0;
-        if (!(columns >> jiffies)) {
+        if (!ParseJiffies(NextWord(line, at), jiffies)) {
             break;  // older kernels have fewer columns; the missing ones count as 0
         }
         if (column == kIdleColumn || column == kIowaitColumn) {
@@ -54,17 +77,17 @@ CpuTimeSample ReadColumns(std::istringstream& columns) {
 
 }  // namespace
 
-std::vector<CpuTimeSample> ReadCpuTimeSamples(std::istream& procStat) {
+std::vector<CpuTimeSample> ParseCpuTimeSamples(std::string_view text) {
     std::vector<CpuTimeSample> samples;
-    std::string line;
-    while (std::getline(procStat, line)) {
-        if (line.compare(0, kCpuPrefix.size(), kCpuPrefix) != 0) {
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        const std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (line.substr(0, kCpuPrefix.size()) != kCpuPrefix) {
             continue;
         }
-        std::istringstream columns(line);
-        std::string label;
-        columns >> label;
-        const long entry = EntryOfLabel(label);
+        size_t at = 0;
+        const long entry = EntryOfLabel(NextWord(line, at));
         if (entry < 0) {
             continue;
         }
@@ -72,7 +95,12 @@ std::vector<CpuTimeSample> ReadCpuTimeSamples(std::istream& procStat) {
         if (samples.size() <= index) {
             samples.resize(index + 1);
         }
-        samples[index] = ReadColumns(columns);
+        samples[index] = ReadColumns(line, at);
     }
     return samples;
+}
+
+std::vector<CpuTimeSample> ReadCpuTimeSamples(std::istream& procStat) {
+    std::string text{std::istreambuf_iterator<char>(procStat), std::istreambuf_iterator<char>()};
+    return ParseCpuTimeSamples(text);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <istream>
+#include <string_view>
 #include <vector>
 
 #include "platform/cpu_time_sample.h"
@@ -11,4 +12,6 @@
 // Highest processor number taken from a label; x86-64 kernels run at most 8192 processors.
 inline constexpr unsigned kMaxProcessorNumber = 8191;
 
+// Parses the whole text of the file at once (the refresh path reads it with one read).
+std::vector<CpuTimeSample> ParseCpuTimeSamples(std::string_view procStat);
 std::vector<CpuTimeSample> ReadCpuTimeSamples(std::istream& procStat);

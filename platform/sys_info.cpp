@@ -1,8 +1,9 @@
 #include "platform/sys_info.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <fstream>
 #include <utility>
 
 #include "platform/cpu_load.h"
@@ -19,12 +20,21 @@ bool FileExists(const std::string& path) {
 
 CSysInfo::CSysInfo(std::string path) : path(std::move(path)), available(FileExists(this->path)) {}
 
+// The whole file in as few reads as its size needs, into a buffer kept between refreshes.
 std::vector<CpuTimeSample> CSysInfo::ReadSample() const {
-    std::ifstream procStat(path);
-    if (!procStat) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         return {};
     }
-    return ReadCpuTimeSamples(procStat);
+    size_t length = 0;
+    for (;;) {
+        if (text.size() - length < kReadChunk) text.resize(length + kReadChunk);
+        const ssize_t n = read(fd, text.data() + length, text.size() - length);
+        if (n <= 0) break;
+        length += static_cast<size_t>(n);
+    }
+    close(fd);
+    return ParseCpuTimeSamples(std::string_view(text.data(), length));
 }
 
 // The first call compares two samples taken back to back, so its loads are mostly 0; later

@@ -35,4 +35,6 @@ private:
     bool available;
     std::vector<CpuTimeSample> previous;  // entry 0: all processors; entry n + 1: processor n
     std::vector<uint64_t> loads;          // one per entry of previous
+    static constexpr size_t kReadChunk = 16384;
+    mutable std::string text;             // the file's last contents, kept for its capacity
 };

@@ -176,12 +176,26 @@ CpuidResult Cpuid(int cpu, uint32_t leaf, uint32_t subleaf) {
     return CpuidResult{r.eax, r.ebx, r.ecx, r.edx};
 }
 
+namespace {
+
+bool ReadMsrLocked(State& s, int cpu, uint32_t msr, uint64_t nowNs, uint64_t& value) {
+    Machine& m = CurrentMachine(s);
+    if (cpu < 0 || cpu >= static_cast<int>(m.cpus.size())) return false;
+    return m.ReadMsr(cpu, nowNs, msr, value);
+}
+
+}  // namespace
+
 bool ReadMsr(int cpu, uint32_t msr, uint64_t& value) {
     State& s = GetState();
     std::lock_guard<std::mutex> guard(s.lock);
-    Machine& m = CurrentMachine(s);
-    if (cpu < 0 || cpu >= static_cast<int>(m.cpus.size())) return false;
-    return m.ReadMsr(cpu, s.clock.Access(), msr, value);
+    return ReadMsrLocked(s, cpu, msr, s.clock.Access(), value);
+}
+
+bool ReadMsrAt(int cpu, uint32_t msr, uint64_t atNs, uint64_t& value) {
+    State& s = GetState();
+    std::lock_guard<std::mutex> guard(s.lock);
+    return ReadMsrLocked(s, cpu, msr, atNs, value);
 }
 
 CpuTimes Jiffies(int cpu) {

@@ -48,6 +48,9 @@ struct CpuidResult {
 CpuidResult Cpuid(int cpu, uint32_t leaf, uint32_t subleaf);
 // False when the processor has no such MSR.
 bool ReadMsr(int cpu, uint32_t msr, uint64_t& value);
+// The same as it read at simulated time atNs (NowNs), without the manual clock's step: an
+// emulated instruction answers for the moment it ran, not for when its handler got there.
+bool ReadMsrAt(int cpu, uint32_t msr, uint64_t atNs, uint64_t& value);
 
 // Processor time in jiffies (USER_HZ = 100) in /proc/stat order.
 struct CpuTimes {

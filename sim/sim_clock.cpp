@@ -1,16 +1,25 @@
 #include "sim/sim_clock.h"
 
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
 namespace sim {
 
-uint64_t SimClock::RealNow() const {
-    auto elapsed = std::chrono::steady_clock::now() - origin_;
-    return realOffsetNs_ + static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count());
+// The monotonic clock through the system call rather than the vDSO: under the preload library
+// the vDSO's time-stamp counter reads trap (RDTSC emulation), a signal per hardware access.
+uint64_t SimClock::MonotonicNs() {
+    timespec now{};
+    syscall(SYS_clock_gettime, CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000000000ull + static_cast<uint64_t>(now.tv_nsec);
 }
+
+uint64_t SimClock::RealNow() const { return realOffsetNs_ + (MonotonicNs() - originNs_); }
 
 void SimClock::Restart() {
     manualNs_ = 0;
     realOffsetNs_ = 0;
-    origin_ = std::chrono::steady_clock::now();
+    originNs_ = MonotonicNs();
 }
 
 uint64_t SimClock::Now() const { return manual_ ? manualNs_ : RealNow(); }
@@ -29,7 +38,7 @@ void SimClock::UseManual(uint64_t stepNs) {
 void SimClock::UseReal() {
     if (!manual_) return;
     realOffsetNs_ = manualNs_;
-    origin_ = std::chrono::steady_clock::now();
+    originNs_ = MonotonicNs();
     manual_ = false;
 }
 

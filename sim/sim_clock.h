@@ -2,7 +2,6 @@
 // moves only when told (and by a fixed step on every hardware access).
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 
 namespace sim {
@@ -19,12 +18,13 @@ public:
     bool IsManual() const { return manual_; }
 
 private:
+    static uint64_t MonotonicNs();
     uint64_t RealNow() const;
 
     bool manual_ = false;
     uint64_t manualNs_ = 0;
     uint64_t stepNs_ = 0;
-    std::chrono::steady_clock::time_point origin_ = std::chrono::steady_clock::now();
+    uint64_t originNs_ = MonotonicNs();
     uint64_t realOffsetNs_ = 0;  // simulated time when the real clock took over
 };
 

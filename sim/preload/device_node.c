@@ -97,10 +97,22 @@ int preload_open_proc_stat(void)
 /* The descriptor for a simulated path, or NOT_SIMULATED. */
 static int simulated_open(const char *path, int flags)
 {
-    if (preload_is_device_path(path))
-        return fake_descriptor_open();
-    if (preload_is_proc_stat_path(path) && (flags & O_ACCMODE) == O_RDONLY)
-        return preload_open_proc_stat();
+    uint64_t span;
+    int fd;
+
+    if (preload_is_device_path(path)) {
+        span = preload_sim_begin();
+        preload_count_open();
+        fd = fake_descriptor_open();
+        preload_sim_end(span);
+        return fd;
+    }
+    if (preload_is_proc_stat_path(path) && (flags & O_ACCMODE) == O_RDONLY) {
+        span = preload_sim_begin();
+        fd = preload_open_proc_stat();
+        preload_sim_end(span);
+        return fd;
+    }
     return NOT_SIMULATED;
 }
 
@@ -200,10 +212,13 @@ static FILE *simulated_fopen(const char *path, const char *mode)
 {
     int fd;
     FILE *file;
+    uint64_t span;
 
     if (!preload_is_proc_stat_path(path) || !is_read_only_mode(mode))
         return NULL;
+    span = preload_sim_begin();
     fd = preload_open_proc_stat();
+    preload_sim_end(span);
     if (fd < 0)
         return NULL;
     file = fdopen(fd, mode);
@@ -228,23 +243,36 @@ FILE *fopen64(const char *path, const char *mode)
 
 int close(int fd)
 {
+    uint64_t span;
+    int result;
+
+    if (!fake_descriptor_is_device(fd))
+        return real_close()(fd);
+    span = preload_sim_begin();
     fake_descriptor_forget(fd);
-    return real_close()(fd);
+    result = real_close()(fd);
+    preload_sim_end(span);
+    return result;
 }
 
 int ioctl(int fd, unsigned long request, ...)
 {
     va_list args;
     void *record;
+    uint64_t span;
+    unsigned status;
 
     va_start(args, request);
     record = va_arg(args, void *);
     va_end(args);
     if (!fake_descriptor_is_device(fd))
         return real_ioctl()(fd, request, record);
+    span = preload_sim_begin();
     preload_take_pending_affinity();
     preload_count_request();
-    if (bridge_request((unsigned)request, record) != 0) {
+    status = bridge_request((unsigned)request, record);
+    preload_sim_end(span);
+    if (status != 0) {
         errno = EIO;
         return -1;
     }
@@ -274,6 +302,7 @@ static void fill_stat64(struct stat64 *st)
 #define STAT_DEVICE(path, buffer, fill) \
     do {                                \
         if (preload_is_device_path(path)) { \
+            preload_count_stat();       \
             fill(buffer);               \
             return 0;                   \
         }                               \
@@ -355,6 +384,7 @@ int __fxstatat64(int version, int dirfd, const char *path, struct stat64 *st, in
 int statx(int dirfd, const char *path, int flags, unsigned mask, struct statx *st)
 {
     if (preload_is_device_path(path)) {
+        preload_count_stat();
         memset(st, 0, sizeof(*st));
         st->stx_mask = STATX_BASIC_STATS;
         st->stx_mode = DEVICE_MODE;

@@ -1,6 +1,7 @@
 /* Start of the preload library: load the simulated machine and the driver core on it, then
- * let CPUID trap. */
-#include "cpuid_trap.h"
+ * let CPUID and RDTSC trap. */
+#include "instruction_traps.h"
+#include "preload_stats.h"
 #include "sim_bridge.h"
 
 #include <stdio.h>
@@ -13,9 +14,10 @@ __attribute__((constructor)) static void preload_start(void)
 {
     char why[512];
 
+    preload_stats_start();
     if (bridge_start(why, sizeof(why)) != 0) {
         fprintf(stderr, "pelmix-preload: %s\n", why);
         _exit(PRELOAD_START_FAILURE);
     }
-    cpuid_trap_install();
+    preload_stats_calibrate(instruction_traps_install());
 }

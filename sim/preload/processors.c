@@ -138,12 +138,15 @@ static void current_mask(cpu_set_t *mask)
 int pthread_setaffinity_np(pthread_t thread, size_t size, const cpu_set_t *set)
 {
     cpu_set_t mask;
+    uint64_t span;
 
     if (!import_mask(size, set, &mask))
         return EINVAL;
     if (!pthread_equal(thread, pthread_self()))
         return set_for_other_thread(thread, &mask);
+    span = preload_sim_begin();
     apply_mask(&mask);
+    preload_sim_end(span);
     return 0;
 }
 
@@ -171,8 +174,11 @@ int sched_setaffinity(pid_t pid, size_t size, const cpu_set_t *set)
         errno = EINVAL;
         return -1;
     }
-    if (is_calling_thread(pid))
+    if (is_calling_thread(pid)) {
+        uint64_t span = preload_sim_begin();
         apply_mask(&mask);
+        preload_sim_end(span);
+    }
     return 0;
 }
 

@@ -17,6 +17,9 @@ extern "C" {
 
 namespace {
 
+// IA32_TIME_STAMP_COUNTER: what RDTSC reads.
+constexpr uint32_t kTimeStampCounterMsr = 0x10;
+
 // Requests run one at a time, so that the lines each one logs are taken out of the simulated
 // machine's log together.
 std::mutex requestLock;
@@ -77,6 +80,28 @@ extern "C" void bridge_cpuid(unsigned leaf, unsigned subleaf, unsigned regs[4])
     pelmix_cpuid(leaf, subleaf, out);
     for (int i = 0; i < 4; i++)
         regs[i] = out[i];
+}
+
+extern "C" int bridge_has_tsc(void)
+{
+    uint64_t counter = 0;
+    return sim::ReadMsr(0, kTimeStampCounterMsr, counter) ? 1 : 0;
+}
+
+extern "C" unsigned long long bridge_now_ns(void)
+{
+    return sim::NowNs();
+}
+
+extern "C" int bridge_rdtsc(unsigned long long atNs, unsigned long long *counter, unsigned *aux)
+{
+    const int cpu = sim::CurrentCpu();
+    uint64_t value = 0;
+    if (!sim::ReadMsrAt(cpu, kTimeStampCounterMsr, atNs, value))
+        return 0;
+    *counter = value;
+    *aux = static_cast<unsigned>(cpu);
+    return 1;
 }
 
 extern "C" size_t bridge_proc_stat(char *text, size_t textBytes)

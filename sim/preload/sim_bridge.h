@@ -25,6 +25,17 @@ void bridge_select_cpu(int cpu);
 /* CPUID of the calling thread's simulated processor. */
 void bridge_cpuid(unsigned leaf, unsigned subleaf, unsigned regs[4]);
 
+/* Whether the machine describes a time-stamp counter (MSR 0x10 of processor 0). */
+int bridge_has_tsc(void);
+
+/* The simulated machine's time (nanoseconds since it was loaded). */
+unsigned long long bridge_now_ns(void);
+
+/* The time-stamp counter (MSR 0x10) of the calling thread's simulated processor at time atNs
+ * (bridge_now_ns) and its TSC_AUX (the processor number, as Linux sets it on a single-node
+ * machine); 0 when that processor has no MSR 0x10. */
+int bridge_rdtsc(unsigned long long atNs, unsigned long long *counter, unsigned *aux);
+
 /* Writes the simulated machine's /proc/stat into text (NUL-terminated); returns its length,
  * or the length it would have had when textBytes is too small. */
 size_t bridge_proc_stat(char *text, size_t textBytes);

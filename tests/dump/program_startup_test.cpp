@@ -1,6 +1,7 @@
 // The real program on a simulated machine, on a pseudo-terminal (util-linux script) and quit
 // with 'q' at its first key read: its start-up report shows the register dump step, which
-// fails without stopping the program when the report file cannot be opened.
+// fails without stopping the program when the report file cannot be opened, and the processor
+// clock measured with the simulated machine's time-stamp counter.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -8,8 +9,10 @@
 #include <unistd.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <regex>
 
 namespace fs = std::filesystem;
 
@@ -69,6 +72,50 @@ TEST(ProgramStartup, TheDumpStepReportsOkOrFailedAndStartUpGoesOn) {
         // The start-up report goes on with the MP table line after the dump step.
         EXPECT_EQ(run.console.find("Read Imps success\r\n"), step + std::string(c.step).size()) << run.console;
         EXPECT_EQ(run.reportWritten, c.written);
+    }
+}
+
+// The first number the console shows after the pattern's text (its group 1), 0 when none.
+double FirstReading(const std::string& console, const std::regex& pattern) {
+    std::smatch match;
+    return std::regex_search(console, match, pattern) ? std::stod(match[1].str()) : 0.0;
+}
+
+// "OS CPU MHz: " is the processor clock measured against the reference timer with RDTSC, and
+// the Zen bus clock shown in the frequency line ("4300.00MHz (100.00 x 43.00)") is that clock
+// over the base multiplier: both are the simulated machine's, whatever the host's clock. The
+// start-up clock is taken in a few microseconds, so a run on a busy host may miss; the best of
+// three runs counts.
+TEST(ProgramStartup, MeasuredClocksAreTheSimulatedMachines) {
+    if (system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "util-linux script is not installed";
+    const std::regex osClock("OS CPU MHz: ([0-9.]+)");
+    const std::regex busClock("MHz \\(([0-9.]+) x ");
+    const struct {
+        const char* machine;
+        double processorMhz;
+        double busMhz;  // 0: not measured from the counter
+    } cases[] = {
+        {"ryzen9-3950x", 3500, 100},
+        {"strix-point-laptop", 2000, 100},
+        {"intel-desktop", 3800, 0},
+        {"pentium3-desktop", 800, 0},
+        {"via-nano-x2", 1600, 0},
+    };
+    constexpr int kRuns = 3;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.machine);
+        double processorError = 1e9;
+        double busError = 1e9;
+        std::string console;
+        for (int i = 0; i < kRuns && (processorError > 0.1 || busError > 0.03); i++) {
+            const ProgramRun run = RunProgram(c.machine, false);
+            ASSERT_EQ(run.status, 0) << run.console;
+            console = run.console;
+            processorError = std::min(processorError, std::fabs(FirstReading(console, osClock) / c.processorMhz - 1));
+            busError = c.busMhz == 0 ? 0 : std::min(busError, std::fabs(FirstReading(console, busClock) / c.busMhz - 1));
+        }
+        EXPECT_LE(processorError, 0.1) << console;
+        EXPECT_LE(busError, 0.03) << console;
     }
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "preload/simrun_shell.h"
 #include "sim/sim.h"
 
 extern "C" {
@@ -18,31 +19,6 @@ extern "C" {
 }
 
 namespace {
-
-struct ShellResult {
-    int exitCode = -1;
-    std::string output;
-};
-
-ShellResult Shell(const std::string& command)
-{
-    ShellResult run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return run;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        run.output.append(buffer, n);
-    int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-
-std::string Simrun(const std::string& arguments)
-{
-    return std::string("ARDENTIS_BUILD_DIR='") + SIM_BUILD_DIR + "' '" + SIMRUN + "' " + arguments;
-}
 
 // The probe's lines, keyed by their first words: "cpuid 3 0xB" -> the rest.
 std::map<std::string, std::string> Probe(const std::string& machine)

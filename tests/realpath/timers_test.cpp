@@ -1,6 +1,6 @@
 // The reference timers and the clock measurement through the real path: the PM timer and the
 // HPET read by the driver core from the simulated machine's ports and registers, the
-// time-stamp counter of the host.
+// time-stamp counter of the simulated processor (RDTSC, answered by the preload library).
 #include "platform/ctl_timer.h"
 #include "platform/hpet_timer.h"
 #include "platform/kernel_access.h"
@@ -26,7 +26,7 @@ double MonotonicSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-// The host's time-stamp-counter rate in MHz over a quarter of a second of the monotonic clock,
+// The time-stamp-counter rate in MHz over a quarter of a second of the monotonic clock,
 // long enough that the reads at either end do not matter.
 double ReferenceTscMhz() {
     const double t0 = MonotonicSeconds();
