@@ -451,7 +451,7 @@ int main(int argc, char** argv) {
             continue;
         }
         std::vector<double> own, ratio, perLp, mainMs, bgMs, bgSwitches, sim, startup, rss, floors;
-        double requests = 0, migrations = 0, cpuids = 0, floorMs = 0;
+        std::vector<double> requestCounts, migrationCounts, cpuidCounts;
         for (const RunFigures& f : runs) {
             const double fl = (f.requests * floor.tripletNs + f.migrations * floor.migrationNs +
                                f.cpuids * floor.cpuidNs + f.stats * floor.statNs) / 1e6;
@@ -466,11 +466,12 @@ int main(int argc, char** argv) {
             sim.push_back(f.simMs);
             startup.push_back(f.startupMs);
             rss.push_back(f.peakRssMb);
-            requests = f.requests;
-            migrations = f.migrations;
-            cpuids = f.cpuids;
+            requestCounts.push_back(f.requests);
+            migrationCounts.push_back(f.migrations);
+            cpuidCounts.push_back(f.cpuids);
         }
-        floorMs = Median(floors);
+        const double requests = Median(requestCounts), migrations = Median(migrationCounts);
+        const double cpuids = Median(cpuidCounts), floorMs = Median(floors);
         char ownText[64], ratioText[64];
         std::snprintf(ownText, sizeof ownText, "%.3f [%.3f-%.3f]", Median(own), *std::min_element(own.begin(), own.end()),
                       *std::max_element(own.begin(), own.end()));
