@@ -30,8 +30,15 @@ int NcursesTempLoadElement::Layout(int row) {
     return height;
 }
 
+void NcursesTempLoadElement::ForgetShownValues() {
+    shownLoad_.Forget();
+    shownCurrent_.Forget();
+    shownStatistics_.Forget();
+}
+
 void NcursesTempLoadElement::Draw() {
     std::lock_guard<std::recursive_mutex> hold(mutex);
+    ForgetShownValues();
     if (SensorTemperature* sensor = provider->GetTemperatureSensor()) {
         ncurses_text::Put(window, Top(), 1, sensor->GetName().substr(0, 11) + ":");
     }
@@ -42,8 +49,10 @@ void NcursesTempLoadElement::Refresh() {
     using namespace ncurses_text;
     const int top = Top();
     if (provider->HasLoad() && provider->GetLoadSource() != nullptr) {
-        Padded(window, top, StatisticsColumn(window, 3), kLoadWidth,
-               display_text::Load(provider->GetLoadSource()->GetUtilization(), 0));
+        const int64_t load = provider->GetLoadSource()->GetUtilization();
+        if (shownLoad_.Changes(load)) {
+            Padded(window, top, StatisticsColumn(window, 3), kLoadWidth, display_text::Load(load, 0));
+        }
     }
     SensorTemperature* sensor = provider->GetTemperatureSensor();
     if (sensor == nullptr) {
@@ -60,12 +69,16 @@ void NcursesTempLoadElement::Refresh() {
     }
     statistics.Add(static_cast<int32_t>(value));
     const bool warning = sensor->HasWarning() || sensor->IsCritical();
-    if (pair > 0) wattr_on(window, COLOR_PAIR(pair), nullptr);
-    Padded(window, top, kValueColumn, kCurrentWidth, display_text::TemperatureCell(value, 0, warning));
-    if (pair > 0) wattr_off(window, COLOR_PAIR(pair), nullptr);
-    Padded(window, top, StatisticsColumn(window, 0), kCellWidth, display_text::TemperatureCell(statistics.minimum, 0, false));
-    Padded(window, top, StatisticsColumn(window, 1), kCellWidth, display_text::TemperatureCell(statistics.maximum, 0, false));
-    Padded(window, top, StatisticsColumn(window, 2), kCellWidth, display_text::TemperatureCell(statistics.average, 0, false));
+    if (shownCurrent_.Changes({value, warning, pair})) {
+        if (pair > 0) wattr_on(window, COLOR_PAIR(pair), nullptr);
+        Padded(window, top, kValueColumn, kCurrentWidth, display_text::TemperatureCell(value, 0, warning));
+        if (pair > 0) wattr_off(window, COLOR_PAIR(pair), nullptr);
+    }
+    if (shownStatistics_.Changes({statistics.minimum, statistics.maximum, statistics.average})) {
+        Padded(window, top, StatisticsColumn(window, 0), kCellWidth, display_text::TemperatureCell(statistics.minimum, 0, false));
+        Padded(window, top, StatisticsColumn(window, 1), kCellWidth, display_text::TemperatureCell(statistics.maximum, 0, false));
+        Padded(window, top, StatisticsColumn(window, 2), kCellWidth, display_text::TemperatureCell(statistics.average, 0, false));
+    }
 }
 
 NcursesPowerReportElement::NcursesPowerReportElement(WINDOW* window, std::shared_ptr<IPowerReportProvider> provider)
@@ -78,15 +91,21 @@ int NcursesPowerReportElement::Layout(int row) {
 }
 
 void NcursesPowerReportElement::Draw() {
+    shown_.Forget();
     ncurses_text::Label(window, Top(), 1, MultilingualGui::Instance()->GetText(kTextPower));
 }
 
 void NcursesPowerReportElement::Refresh() {
     using namespace ncurses_text;
     const int top = Top();
-    Padded(window, top, kValueColumn, kPowerWidth, display_text::Power(provider->GetPackagePower(), 1));
-    Padded(window, top, StatisticsColumn(window, 0), kPowerWidth, display_text::Power(provider->GetCoresPower(), 1));
-    Padded(window, top, StatisticsColumn(window, 1), kPowerWidth, display_text::Power(provider->GetGraphicsPower(), 1));
-    Padded(window, top, StatisticsColumn(window, 2), kPowerWidth, display_text::Power(provider->GetUncorePower(), 1));
-    Padded(window, top, StatisticsColumn(window, 3), kPowerWidth, display_text::Power(provider->GetDramPower(), 1));
+    const std::array<int64_t, 5> powers = {provider->GetPackagePower(), provider->GetCoresPower(),
+                                           provider->GetGraphicsPower(), provider->GetUncorePower(),
+                                           provider->GetDramPower()};
+    if (!shown_.Changes(powers)) {
+        return;
+    }
+    Padded(window, top, kValueColumn, kPowerWidth, display_text::Power(powers[0], 1));
+    for (int k = 0; k < 4; ++k) {
+        Padded(window, top, StatisticsColumn(window, k), kPowerWidth, display_text::Power(powers[static_cast<size_t>(k) + 1], 1));
+    }
 }

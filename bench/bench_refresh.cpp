@@ -53,10 +53,12 @@ struct Machine {
     int threads;
 };
 
-// The machines measured by default; those without a description file are left out.
+// The machines measured by default; those without a description file are left out. The Zen
+// machines are listed for when the program supports them: until then their runs end before
+// a frame and the table says why.
 const Machine kDefaultMachines[] = {
-    {"intel-no-pm-timer", 4}, {"intel-desktop", 16},   {"xeon-2s", 64},
-    {"xeon-phi-7230", 256},   {"ryzen9-3950x", 32},    {"epyc-2s", 0},
+    {"intel-no-pm-timer", 4}, {"intel-desktop", 16}, {"xeon-2s", 64},       {"xeon-phi-7230", 256},
+    {"ryzen7-1800x", 16},     {"ryzen9-3950x", 32},  {"epyc-genoa-2s", 64},
 };
 
 // ---- the floor: what the mechanism costs on this host -------------------------------------
@@ -129,6 +131,7 @@ struct Snapshot {
     preload_stats_block stats{};
     uint64_t mainNs = 0;   // CPU time of the main thread
     uint64_t otherNs = 0;  // of all other threads, including ones that ended
+    uint64_t otherSwitches = 0;  // context switches of all other threads
 };
 
 struct RunFigures {
@@ -139,6 +142,7 @@ struct RunFigures {
     double requests = 0, migrations = 0, cpuids = 0, stats = 0;   // per refresh
     double ownMainMs = 0, ownOtherMs = 0;               // per refresh
     double simMs = 0;                                   // per refresh
+    double bgSwitches = 0;                              // per refresh
     double peakRssMb = 0;
 };
 
@@ -149,10 +153,24 @@ uint64_t ReadSchedstatNs(const std::string& path) {
     return ns;
 }
 
-// CPU time of every thread of the process. Threads that ended are lost here, which is why the
-// benchmark snapshots while the engine's threads run steadily.
-void ReadThreadTimes(pid_t pid, uint64_t& mainNs, uint64_t& otherNs) {
-    mainNs = otherNs = 0;
+// Voluntary and forced context switches of one thread.
+uint64_t ReadSwitches(const std::string& statusPath) {
+    std::ifstream status(statusPath);
+    std::string line;
+    uint64_t switches = 0;
+    while (std::getline(status, line)) {
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) {
+            switches += std::strtoull(line.c_str() + line.find(':') + 1, nullptr, 10);
+        }
+    }
+    return switches;
+}
+
+// CPU time of every thread of the process, and the context switches of the threads other than
+// the main one. Threads that ended are lost here, which is why the benchmark snapshots while
+// the engine's threads run steadily.
+void ReadThreadTimes(pid_t pid, uint64_t& mainNs, uint64_t& otherNs, uint64_t& otherSwitches) {
+    mainNs = otherNs = otherSwitches = 0;
     const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
     DIR* dir = opendir(tasks.c_str());
     if (!dir) return;
@@ -163,6 +181,7 @@ void ReadThreadTimes(pid_t pid, uint64_t& mainNs, uint64_t& otherNs) {
             mainNs = ns;
         } else {
             otherNs += ns;
+            otherSwitches += ReadSwitches(tasks + "/" + entry->d_name + "/status");
         }
     }
     closedir(dir);
@@ -220,17 +239,22 @@ public:
         std::remove(statsPath_.c_str());
     }
 
-    // Waits for the first drawn frame; false when it does not come.
-    bool WaitForFirstFrame(double& startupMs) {
+    // Waits for the first drawn frame; false when it does not come (then why says what the
+    // program printed last).
+    bool WaitForFirstFrame(double& startupMs, std::string& why) {
         const auto deadline = Clock::now() + std::chrono::seconds(30);
         while (Clock::now() < deadline) {
-            if (!Drain(100) && exited_) return false;
-            // The first frame has been drawn once the package box has a temperature label.
-            if (seen_.find("Tem:") != std::string::npos || seen_.find("Tctl") != std::string::npos) {
+            if (!Drain(100) && exited_) break;
+            // The first frame has been drawn once the title of the information box is there;
+            // every machine has that box, with or without package boxes below it.
+            if (seen_.find("Processor Information") != std::string::npos) {
                 startupMs = std::chrono::duration<double, std::milli>(Clock::now() - start_).count();
-                return MapStats();
+                if (MapStats()) return true;
+                why = "no figures from the preload library";
+                return false;
             }
         }
+        why = (exited_ ? "ended before a frame: " : "no frame within 30 s: ") + LastLine();
         return false;
     }
 
@@ -241,17 +265,19 @@ public:
     }
 
     // A snapshot right after a frame: output arrives, then the terminal stays quiet a while.
-    Snapshot AtFrameBoundary() {
-        while (!Drain(1500)) {
-            if (exited_) break;
+    // False when the program ended or wrote nothing for 5 s (a frame in which no value
+    // changed writes nothing, so such a machine gives no boundary to measure between).
+    bool AtFrameBoundary(Snapshot& s) {
+        const auto giveUp = Clock::now() + std::chrono::seconds(5);
+        while (!Drain(500)) {
+            if (exited_ || Clock::now() > giveUp) return false;
         }
         while (Drain(100)) {
         }
-        Snapshot s;
         s.when = Clock::now();
-        ReadThreadTimes(child_, s.mainNs, s.otherNs);
+        ReadThreadTimes(child_, s.mainNs, s.otherNs, s.otherSwitches);
         s.stats = *stats_;
-        return s;
+        return !exited_;
     }
 
     pid_t Pid() const { return child_; }
@@ -272,6 +298,30 @@ private:
         }
         if (seen_.size() < (1u << 20)) seen_.append(buffer, static_cast<size_t>(n));
         return true;
+    }
+
+    // The last line with text that the program wrote, without terminal control sequences.
+    std::string LastLine() const {
+        std::string text, last;
+        for (size_t i = 0; i < seen_.size(); ++i) {
+            const char c = seen_[i];
+            if (c == '\033') {
+                // CSI: up to the final byte; other escapes: one more byte.
+                if (i + 1 < seen_.size() && seen_[i + 1] == '[') {
+                    i += 2;
+                    while (i < seen_.size() && (seen_[i] < 0x40 || seen_[i] > 0x7e)) ++i;
+                } else {
+                    ++i;
+                }
+            } else if (c == '\n' || c == '\r') {
+                if (text.find_first_not_of(' ') != std::string::npos) last = text;
+                text.clear();
+            } else if (c >= ' ') {
+                text += c;
+            }
+        }
+        if (text.find_first_not_of(' ') != std::string::npos) last = text;
+        return last.empty() ? "no output" : last;
     }
 
     bool MapStats() {
@@ -301,14 +351,20 @@ private:
 RunFigures RunOnce(const Machine& machine, double seconds) {
     RunFigures f;
     MonitorRun run(machine.name);
-    if (!run.WaitForFirstFrame(f.startupMs)) {
-        f.why = "no first frame";
+    if (!run.WaitForFirstFrame(f.startupMs, f.why)) {
         return f;
     }
     run.Run(2.0);  // warm-up: the engine's threads settle
-    const Snapshot a = run.AtFrameBoundary();
+    Snapshot a, b;
+    if (!run.AtFrameBoundary(a)) {
+        f.why = "no frame boundary (no output for 5 s, or the program ended)";
+        return f;
+    }
     run.Run(seconds);
-    const Snapshot b = run.AtFrameBoundary();
+    if (!run.AtFrameBoundary(b)) {
+        f.why = "no frame boundary (no output for 5 s, or the program ended)";
+        return f;
+    }
     f.refreshes = std::max(1.0, std::round(std::chrono::duration<double>(b.when - a.when).count()));
     const double n = f.refreshes;
     f.requests = (b.stats.requests - a.stats.requests) / n;
@@ -320,6 +376,7 @@ RunFigures RunOnce(const Machine& machine, double seconds) {
     f.simMs = (simMain + simOther) / n / 1e6;
     f.ownMainMs = std::max(0.0, (static_cast<double>(b.mainNs - a.mainNs) - simMain) / n / 1e6);
     f.ownOtherMs = std::max(0.0, (static_cast<double>(b.otherNs) - static_cast<double>(a.otherNs) - simOther) / n / 1e6);
+    f.bgSwitches = static_cast<double>(b.otherSwitches - a.otherSwitches) / n;
     f.peakRssMb = PeakRssMb(run.Pid());
     f.ok = true;
     return f;
@@ -371,8 +428,8 @@ int main(int argc, char** argv) {
     std::printf("Per refresh, between two frames %.0f s apart after a 2 s warm-up; %d runs per machine: "
                 "median [min-max].\n\n",
                 seconds, repeats);
-    std::printf("%-18s %5s %9s %9s %7s %8s %8s %8s %18s %8s %19s %9s %8s\n", "machine", "LPs", "requests",
-                "migrate", "cpuid", "main ms", "bg ms", "sim ms", "own ms", "floor ms", "(own+floor)/floor",
+    std::printf("%-18s %5s %9s %9s %7s %8s %8s %7s %8s %18s %8s %19s %9s %8s\n", "machine", "LPs", "requests",
+                "migrate", "cpuid", "main ms", "bg ms", "bg csw", "sim ms", "own ms", "floor ms", "(own+floor)/floor",
                 "own us/LP", "start ms");
 
     for (Machine machine : machines) {
@@ -393,8 +450,8 @@ int main(int argc, char** argv) {
             std::printf("%-18s %5d   (no figures: %s)\n", machine.name.c_str(), machine.threads, why.c_str());
             continue;
         }
-        std::vector<double> own, ratio, perLp, mainMs, bgMs, sim, startup, rss;
-        double requests = 0, migrations = 0, cpuids = 0, floorMs = 0;
+        std::vector<double> own, ratio, perLp, mainMs, bgMs, bgSwitches, sim, startup, rss, floors;
+        std::vector<double> requestCounts, migrationCounts, cpuidCounts;
         for (const RunFigures& f : runs) {
             const double fl = (f.requests * floor.tripletNs + f.migrations * floor.migrationNs +
                                f.cpuids * floor.cpuidNs + f.stats * floor.statNs) / 1e6;
@@ -404,22 +461,25 @@ int main(int argc, char** argv) {
             perLp.push_back(o * 1e3 / machine.threads);
             mainMs.push_back(f.ownMainMs);
             bgMs.push_back(f.ownOtherMs);
+            bgSwitches.push_back(f.bgSwitches);
+            floors.push_back(fl);
             sim.push_back(f.simMs);
             startup.push_back(f.startupMs);
             rss.push_back(f.peakRssMb);
-            requests = f.requests;
-            migrations = f.migrations;
-            cpuids = f.cpuids;
-            floorMs = fl;
+            requestCounts.push_back(f.requests);
+            migrationCounts.push_back(f.migrations);
+            cpuidCounts.push_back(f.cpuids);
         }
+        const double requests = Median(requestCounts), migrations = Median(migrationCounts);
+        const double cpuids = Median(cpuidCounts), floorMs = Median(floors);
         char ownText[64], ratioText[64];
         std::snprintf(ownText, sizeof ownText, "%.3f [%.3f-%.3f]", Median(own), *std::min_element(own.begin(), own.end()),
                       *std::max_element(own.begin(), own.end()));
         std::snprintf(ratioText, sizeof ratioText, "%.2f [%.2f-%.2f]", Median(ratio),
                       *std::min_element(ratio.begin(), ratio.end()), *std::max_element(ratio.begin(), ratio.end()));
-        std::printf("%-18s %5d %9.1f %9.1f %7.1f %8.3f %8.3f %8.2f %18s %8.3f %19s %9.2f %8.0f   peak RSS %.1f MB\n",
+        std::printf("%-18s %5d %9.1f %9.1f %7.1f %8.3f %8.3f %7.0f %8.2f %18s %8.3f %19s %9.2f %8.0f   peak RSS %.1f MB\n",
                     machine.name.c_str(), machine.threads, requests, migrations, cpuids, Median(mainMs),
-                    Median(bgMs), Median(sim), ownText, floorMs, ratioText, Median(perLp), Median(startup),
+                    Median(bgMs), Median(bgSwitches), Median(sim), ownText, floorMs, ratioText, Median(perLp), Median(startup),
                     *std::max_element(rss.begin(), rss.end()));
         std::fflush(stdout);
     }

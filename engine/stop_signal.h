@@ -1,35 +1,33 @@
 // A stop request that background threads poll between sleeps, and that wakes them from those
 // sleeps at once: a thread that sleeps between samples notices the request without waiting
 // its sleep out.
+//
+// A sleep is one futex wait on the request word with a deadline. The sleepers share no lock,
+// so many threads that wake at the same moment do not queue on one another to get going.
 #pragma once
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include <cstdint>
 
 class StopSignal {
 public:
-    // Sets the request and wakes every sleeper.
-    void Request() {
-        {
-            std::lock_guard<std::mutex> guard(mutex_);
-            requested_.store(true);
-        }
-        wake_.notify_all();
-    }
+    using Clock = std::chrono::steady_clock;
 
-    bool IsRequested() const { return requested_.load(); }
+    // Sets the request and wakes every sleeper.
+    void Request();
+
+    bool IsRequested() const { return requested_.load() != 0; }
+
+    // Sleeps until the deadline or the request; true when the request has been made.
+    bool SleepUntil(Clock::time_point deadline);
 
     // Sleeps for duration or until the request; true when the request has been made.
     template <class Rep, class Period>
     bool SleepFor(std::chrono::duration<Rep, Period> duration) {
-        std::unique_lock<std::mutex> guard(mutex_);
-        return wake_.wait_for(guard, duration, [this] { return requested_.load(); });
+        return SleepUntil(Clock::now() + std::chrono::duration_cast<Clock::duration>(duration));
     }
 
 private:
-    std::atomic<bool> requested_{false};
-    std::mutex mutex_;
-    std::condition_variable wake_;
+    std::atomic<uint32_t> requested_{0};
 };

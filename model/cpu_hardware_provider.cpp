@@ -22,15 +22,15 @@ bool CpuHardwareProvider::Initialize() {
 }
 
 void CpuHardwareProvider::RefreshRegisters() {
-    for (auto& [index, entry] : msrCache) {
+    for (auto& entry : msrCache) {
         uint64_t value = 0;
-        if (entry.refresh && ReadMsr(index, value)) {
+        if (entry.refresh && ReadMsr(entry.key, value)) {
             entry.value = value;
         }
     }
-    for (auto& [packed, entry] : pciCache) {
+    for (auto& entry : pciCache) {
         uint32_t value = 0;
-        if (entry.refresh && ReadPci(packed, value)) {
+        if (entry.refresh && ReadPci(entry.key, value)) {
             entry.value = value;
         }
     }
@@ -50,29 +50,29 @@ bool CpuHardwareProvider::GetCpuid(uint32_t leaf, uint32_t index, CpuRegisters& 
 }
 
 bool CpuHardwareProvider::GetMsr(uint32_t msr, uint64_t& out) const {
-    const auto it = msrCache.find(msr);
-    if (it == msrCache.end()) {
+    const auto* entry = msrCache.Find(msr);
+    if (entry == nullptr) {
         return false;
     }
-    out = it->second.value;
+    out = entry->value;
     return true;
 }
 
 bool CpuHardwareProvider::SetMsr(uint32_t msr, uint64_t value) {
-    const auto it = msrCache.find(msr);
-    if (it == msrCache.end()) {
+    auto* entry = msrCache.Find(msr);
+    if (entry == nullptr) {
         return false;
     }
-    it->second.value = value;
+    entry->value = value;
     return true;
 }
 
 bool CpuHardwareProvider::GetPci(const PciAddress& device, uint16_t offset, uint32_t& out) const {
-    const auto it = pciCache.find(ardentis::PackPciAddress(device.bus, device.device, device.function, offset));
-    if (it == pciCache.end()) {
+    const auto* entry = pciCache.Find(ardentis::PackPciAddress(device.bus, device.device, device.function, offset));
+    if (entry == nullptr) {
         return false;
     }
-    out = it->second.value;
+    out = entry->value;
     return true;
 }
 
@@ -80,7 +80,7 @@ void CpuHardwareProvider::RegisterMsrs(const std::map<uint32_t, bool>& msrs) {
     for (const auto& [index, refresh] : msrs) {
         uint64_t value = 0;
         if (msrReadable && msrReadable(index) && ReadMsr(index, value)) {
-            msrCache[index] = CachedMsr{refresh, value};
+            msrCache.Put(index, refresh, value);
         }
     }
 }
@@ -89,7 +89,7 @@ void CpuHardwareProvider::RegisterPciRegisters(const std::map<uint32_t, bool>& r
     for (const auto& [packed, refresh] : registers) {
         uint32_t value = 0;
         if (ReadPci(packed, value)) {
-            pciCache[packed] = CachedPci{refresh, value};
+            pciCache.Put(packed, refresh, value);
         }
     }
 }
@@ -106,8 +106,8 @@ std::vector<CpuHardwareProvider::CpuidEntry> CpuHardwareProvider::GetCpuidSnapsh
 
 std::vector<CpuHardwareProvider::MsrEntry> CpuHardwareProvider::GetMsrSnapshot() const {
     std::vector<MsrEntry> entries;
-    for (const auto& [index, entry] : msrCache) {
-        entries.push_back(MsrEntry{index, entry.value});
+    for (const auto& entry : msrCache) {
+        entries.push_back(MsrEntry{entry.key, entry.value});
     }
     return entries;
 }

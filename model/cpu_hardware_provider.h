@@ -7,6 +7,7 @@
 #include "model/cpu_identification.h"
 #include "model/cpuid_cache.h"
 #include "model/msr_readable_test.h"
+#include "model/register_cache.h"
 #include "platform/kernel_mode.h"
 
 #include <cstdint>
@@ -66,15 +67,6 @@ public:
     void SetMsrReadableTest(ardentis::MsrReadableTest test) { msrReadable = std::move(test); }
 
 protected:
-    struct CachedMsr {
-        bool refresh;
-        uint64_t value;
-    };
-    struct CachedPci {
-        bool refresh;
-        uint32_t value;
-    };
-
     bool ReadMsr(uint32_t msr, uint64_t& out);
     bool ReadPci(uint32_t packed, uint32_t& out);
 
@@ -82,6 +74,6 @@ protected:
     IKernelMode* kernel;
     ardentis::MsrReadableTest msrReadable;
     ardentis::CpuidCache cpuidCache;
-    std::map<uint32_t, CachedMsr> msrCache;
-    std::map<uint32_t, CachedPci> pciCache;
+    RegisterCache<uint64_t> msrCache;
+    RegisterCache<uint32_t> pciCache;
 };

@@ -2,6 +2,7 @@
 
 #include "model/info_field.h"
 #include "model/property.h"
+#include "model/sensor_types.h"
 
 #include <algorithm>
 
@@ -16,6 +17,20 @@ Device::~Device() = default;
 
 const std::vector<std::shared_ptr<InfoField>>& Device::GetInfoFields(const InfoFieldType& type) {
     return infoFields.at(type.value);
+}
+
+const std::vector<TypedSensor*>& Device::GetSensors(const InfoFieldType& type) {
+    const auto kept = sensorLists.find(type.value);
+    if (kept != sensorLists.end()) {
+        return kept->second;
+    }
+    std::vector<TypedSensor*>& list = sensorLists[type.value];
+    for (const auto& field : GetInfoFields(type)) {
+        if (auto* sensor = dynamic_cast<TypedSensor*>(field.get())) {
+            list.push_back(sensor);
+        }
+    }
+    return list;
 }
 
 const std::vector<std::shared_ptr<Property>>& Device::GetProperties() {
@@ -43,11 +58,13 @@ void Device::AddProperty(const std::shared_ptr<Property>& property) {
 
 void Device::AddInfoField(const std::shared_ptr<InfoField>& field) {
     infoFields[field->GetType()->value].push_back(field);
+    sensorLists.erase(field->GetType()->value);
 }
 
 void Device::InsertInfoField(size_t position, const std::shared_ptr<InfoField>& field) {
     auto& list = infoFields[field->GetType()->value];
     list.insert(list.begin() + static_cast<std::ptrdiff_t>(std::min(position, list.size())), field);
+    sensorLists.erase(field->GetType()->value);
 }
 
 void Device::AddChild(const std::shared_ptr<Device>& child) {

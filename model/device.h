@@ -11,6 +11,7 @@
 
 class InfoField;
 class Property;
+class TypedSensor;
 
 class Device {
 public:
@@ -19,6 +20,9 @@ public:
 
     // The list of one category; every category exists.
     virtual const std::vector<std::shared_ptr<InfoField>>& GetInfoFields(const InfoFieldType& type);
+    // The info fields of one category that are sensors, in list order: sorted out once and
+    // kept until the category's list changes, for the sensor pass of every refresh.
+    const std::vector<TypedSensor*>& GetSensors(const InfoFieldType& type);
     virtual const std::vector<std::shared_ptr<Property>>& GetProperties();
     virtual const std::map<int, std::shared_ptr<Property>>& GetPropertyMap();
     // The property with that id, or an empty pointer.
@@ -40,6 +44,8 @@ protected:
     const DeviceType* type;
     std::string name;
     std::map<int, std::vector<std::shared_ptr<InfoField>>> infoFields;
+    // Category -> its sensors; an entry is dropped when the category's list changes.
+    std::map<int, std::vector<TypedSensor*>> sensorLists;
     std::map<int, std::vector<std::shared_ptr<Device>>> children;
     std::vector<std::shared_ptr<Property>> properties;
     std::map<int, std::shared_ptr<Property>> propertyMap;

@@ -5,10 +5,8 @@
 
 void UpdateSensors(Device& device, std::initializer_list<const InfoFieldType*> categories, IKernelMode* kernel) {
     for (const InfoFieldType* category : categories) {
-        for (const auto& field : device.GetInfoFields(*category)) {
-            if (auto* sensor = dynamic_cast<TypedSensor*>(field.get())) {
-                sensor->Update(kernel);
-            }
+        for (TypedSensor* sensor : device.GetSensors(*category)) {
+            sensor->Update(kernel);
         }
     }
 }

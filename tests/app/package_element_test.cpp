@@ -161,6 +161,28 @@ TEST_F(DisplayOnPty, ShorterValuesOverwriteLongerOnesWhole) {
     EXPECT_EQ(At(3, 68, 11), " 8%        ");           // no "%" left behind
 }
 
+TEST_F(DisplayOnPty, UnchangedValuesStayAndComeBackAfterAFullRedraw) {
+    auto package = std::make_shared<ScriptedPackage>(&kernel_, 2);
+    NcursesCpuPackageElement box(Window(), 0, package);
+    box.Layout(0);
+    package->temperatures[0]->Set(60000);
+    box.Refresh();
+    box.Refresh();  // nothing changed: the fields keep what they show
+    EXPECT_EQ(At(2, 13, 6), " 60C  ");
+    EXPECT_EQ(At(2, 32, 5), " 60C ");
+    EXPECT_EQ(At(3, 68, 5), " 25% ");
+    // The same temperature turning critical gets its marker although the value did not change.
+    package->temperatures[0]->critical = true;
+    box.Refresh();
+    EXPECT_EQ(At(2, 13, 9), " 60C (!) ");
+    // A full redraw erases the window first: every value is written again.
+    werase(Window());
+    box.Draw();
+    EXPECT_EQ(At(2, 13, 9), " 60C (!) ");
+    EXPECT_EQ(At(2, 44, 5), " 60C ");
+    EXPECT_EQ(At(3, 68, 5), " 25% ");
+}
+
 TEST_F(DisplayOnPty, LimitLabelFollowsTheLimitProperty) {
     struct Case {
         int id;
