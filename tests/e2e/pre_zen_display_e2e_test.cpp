@@ -2,7 +2,7 @@
 // simulated machines in tmux at 80x24. The information box names the processor from the
 // identification tables; a K10-style package (families 10h to 16h) has one line per die, the K8
 // and older ones one line per core.
-#include "e2e/monitor_screen.h"
+#include "e2e_monitor.h"
 #include "support/tmux_session.h"
 
 #include <gtest/gtest.h>
