@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <cctype>
+#include <cstring>
 #include <regex>
 #include <sstream>
 
@@ -109,7 +111,7 @@ std::string MaskedRow(const std::string& line, size_t labelEnd) {
 }  // namespace
 
 std::string MaskAmdMovingValues(const std::string& report, const std::set<uint32_t>& liveMsrs,
-                                const std::set<uint32_t>& liveSmn) {
+                                const std::set<uint32_t>& liveSmn, const std::set<std::string>& livePciRows) {
     constexpr uint32_t kRowMask = ~0xFu;
     std::set<uint32_t> liveRows;
     for (uint32_t address : liveSmn) liveRows.insert(address & kRowMask);
@@ -120,6 +122,8 @@ std::string MaskAmdMovingValues(const std::string& report, const std::set<uint32
     // A core slot that reads 0.0 holds no core: it stays in the report.
     const std::string kZeroEntry = "0.000000";
     const std::regex smnRow(R"(^0x([0-9A-F]{8})\t)");
+    const std::regex pciFunction(R"(^Bus #: 0x([0-9A-F]{2}), Device #: 0x([0-9A-F]{2}), Function #: 0x([0-9A-F]{2}))");
+    std::string function;  // "BB:DD.F" of the configuration image being read
 
     std::string masked;
     std::istringstream lines(MaskMovingValues(report, liveMsrs));
@@ -130,6 +134,10 @@ std::string MaskAmdMovingValues(const std::string& report, const std::set<uint32
     for (std::string line; std::getline(lines, line);) {
         if (StartsWith(line, "Bus #: ")) {
             amdVendor = hostBridgeClass = inHostBridge = false;
+            function.clear();
+            if (std::regex_search(line, match, pciFunction)) {
+                function = match[1].str() + ":" + match[2].str() + "." + match[3].str().substr(1);
+            }
         } else if (line == "Vendor ID:\t\t0x1022") {
             amdVendor = true;
         } else if (line == "Class Code ID:\t\t0x0006") {
@@ -144,6 +152,9 @@ std::string MaskAmdMovingValues(const std::string& report, const std::set<uint32
         }
         const size_t tab = line.find('\t');
         if (inHostBridge && tab != std::string::npos && kSmnPairRows.count(line.substr(0, tab)) != 0) {
+            line = MaskedRow(line, tab);
+        } else if (!function.empty() && !inSmnSection && tab != std::string::npos && tab > 0 &&
+                   livePciRows.count(function + " " + line.substr(0, tab)) != 0) {
             line = MaskedRow(line, tab);
         } else if (inSmnSection && std::regex_search(line, match, smnRow) &&
                    liveRows.count(static_cast<uint32_t>(std::stoul(match[1], nullptr, 16))) != 0) {
@@ -168,6 +179,22 @@ std::set<uint32_t> LiveMsrsOf(const std::string& machineFile) {
 }
 
 std::set<uint32_t> LiveSmnOf(const std::string& machineFile) { return LiveAddressesOf(machineFile, "node", "smn"); }
+
+std::set<std::string> LivePciRowsOf(const std::string& machineFile) {
+    std::set<std::string> rows;
+    const std::regex liveLine(R"(^\s*pci-dword\s+([0-9A-Fa-f]{2}):([0-9A-Fa-f]{2})\.([0-7])\s+(\S+)\s+live\b)");
+    std::istringstream lines(ReadFile(machineFile));
+    std::smatch match;
+    for (std::string line; std::getline(lines, line);) {
+        if (!std::regex_search(line, match, liveLine)) continue;
+        char row[16];
+        std::snprintf(row, sizeof row, "%X", static_cast<unsigned>(std::stoul(match[4], nullptr, 0) & ~0xFu));
+        std::string function = match[1].str() + ":" + match[2].str() + "." + match[3].str();
+        for (char& c : function) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        rows.insert(function + " " + (std::strlen(row) < 2 ? std::string("0") + row : std::string(row)));
+    }
+    return rows;
+}
 
 std::string MaskMovingValues(const std::string& report, const std::set<uint32_t>& liveMsrs) {
     static const char* const kMeasured[] = {"Processor speed:\t", "Measured base clock:\t", "Measured APIC clock:\t"};

@@ -25,8 +25,15 @@ std::string MaskMovingValues(const std::string& report, const std::set<uint32_t>
 // register of the machine, the rows of the host bridges' SMN index/data pairs in the PCI dump
 // (they hold the last SMN access), and the PM-table entries the SMU moves (PPT, TDC, the
 // hottest core, and the non-zero entries of the per-core arrays of the table's layout).
+// Rows of PCI configuration images named in livePciRows ("BB:DD.F ROW", e.g. "00:18.3 E0")
+// are masked too: they hold a live register, whose value moves and whose control bits are
+// the program's last write.
 std::string MaskAmdMovingValues(const std::string& report, const std::set<uint32_t>& liveMsrs,
-                                const std::set<uint32_t>& liveSmn);
+                                const std::set<uint32_t>& liveSmn, const std::set<std::string>& livePciRows = {});
+
+// The rows ("BB:DD.F ROW", the row's offset in hex with its low digit 0) of the PCI
+// configuration registers a machine file describes as live.
+std::set<std::string> LivePciRowsOf(const std::string& machineFile);
 
 // The SMN addresses a machine file describes as live registers (of any node).
 std::set<uint32_t> LiveSmnOf(const std::string& machineFile);

@@ -90,8 +90,11 @@ std::string CompareDumps(const std::string& machine, const std::string& replayMa
     moving.insert(replayedMoving.begin(), replayedMoving.end());
     // The converted machine's SMN registers and PM tables hold the dumped values and stay.
     const std::set<uint32_t> movingSmn = LiveSmnOf(MachineFile(machine));
-    return FirstDifference(MaskAmdMovingValues(dumped, moving, movingSmn),
-                           MaskAmdMovingValues(replayed, moving, movingSmn));
+    // So do live PCI registers: the converted machine holds their dumped value, which the
+    // program's own writes (a K8's sensor selection) then change.
+    const std::set<std::string> movingPci = LivePciRowsOf(MachineFile(machine));
+    return FirstDifference(MaskAmdMovingValues(dumped, moving, movingSmn, movingPci),
+                           MaskAmdMovingValues(replayed, moving, movingSmn, movingPci));
 }
 
 ShellResult Convert(const ScratchDirectory& dir, const std::string& dump) {
