@@ -23,8 +23,10 @@ float CVIA::GetCurrentMultiplier(int index) {
     }
     const ViaThreadRecord& r = records[index];
     const uint32_t signature = r.signature;
-    if (signature > kSigC7Model10) {
-        // Before the first full pass sets it the divisor is 0; no multiplier is known yet.
+    if (signature >= kSigC7Model10) {
+        // The C7 and the Nano report their current multiplier code in the performance status
+        // (on the C7 of model 10 every pass copies it from CPUID 0xC0000002). Before the first
+        // full pass sets it the divisor is 0; no multiplier is known yet.
         if (r.multiplierDivisor == 0) {
             return 0.0f;
         }

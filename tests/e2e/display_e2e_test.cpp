@@ -103,6 +103,37 @@ TEST(MonitorOnScreen, TwoSocketMachineWith64ThreadsShowsBothPackagesLive) {
     EXPECT_EQ(tmux.WaitForExit(20), 0);
 }
 
+TEST(MonitorOnScreen, ViaFrequencyIsTheBusClockTimesTheRegisterMultiplier) {
+    // The multiplier comes from the performance status the processor reports, never from the
+    // time-stamp counter of whatever machine runs the simulation.
+    struct Case {
+        const char* machine;
+        double busMhz;
+        double multiplier;
+    } cases[] = {
+        {"via-c7m", 100.0, 15.0},     // C7-M 1.5 GHz (Esther): CPUID 0xC0000002 ebx 0x0F13
+        {"via-nano-x2", 200.0, 8.0},  // Nano X2 L4350: CPUID 0xC0000004 ebx 0x105F, half steps
+    };
+    const std::regex frequency("Frequency  : ([0-9.]+)MHz \\(([0-9.]+) x ([0-9.]+)\\)");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.machine);
+        TmuxSession tmux(Monitor(c.machine), 100, 24, Env("C.UTF-8"));
+        ASSERT_TRUE(tmux.WaitFor([&](const std::string& screen) { return std::regex_search(screen, frequency); }))
+            << tmux.Screen();
+        std::string row;
+        for (const auto& r : tmux.Capture()) {
+            if (r.find("Frequency  :") != std::string::npos) row = r;
+        }
+        std::smatch match;
+        ASSERT_TRUE(std::regex_search(row, match, frequency)) << row;
+        EXPECT_NEAR(std::stod(match[2]), c.busMhz, c.busMhz * 0.01) << row;
+        EXPECT_DOUBLE_EQ(std::stod(match[3]), c.multiplier) << row;
+        EXPECT_NEAR(std::stod(match[1]), c.busMhz * c.multiplier, c.busMhz * c.multiplier * 0.01) << row;
+        tmux.SendKeys("q");
+        EXPECT_EQ(tmux.WaitForExit(), 0);
+    }
+}
+
 TEST(MonitorOnScreen, TerminalWithoutColoursStillRunsAndQuits) {
     TmuxSession tmux(Monitor("intel-desktop"), 80, 30, Env("C.UTF-8", "vt100"));
     ASSERT_TRUE(tmux.WaitFor(ShowsBoxes)) << tmux.Screen();

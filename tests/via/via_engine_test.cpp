@@ -209,19 +209,31 @@ TEST(ViaEngine, C7NameSocketAndMobileByPlatformFlags) {
     }
 }
 
-TEST(ViaEngine, C7OfModel10MeasuresItsMultiplier) {
+TEST(ViaEngine, C7OfModel10ReadsItsMultiplierFromThePowerStateLeaf) {
+    // The current multiplier follows CPUID 0xC0000002 ebx from pass to pass: 15 at first,
+    // then 6 once PowerSaver has stepped down; never a measurement against the time-stamp
+    // counter (which runs at the highest clock whatever the multiplier).
     EstherC7 machine;
     auto engine = Started(machine);
-    EXPECT_FLOAT_EQ(engine->GetCurrentMultiplier(0), 0.0f);
-    const ClockInfo clock = engine->GetClockInfo(0);
+    EXPECT_FLOAT_EQ(engine->GetCurrentMultiplier(0), 15.0f);
+    ClockInfo clock = engine->GetClockInfo(0);
+    EXPECT_FLOAT_EQ(clock.multiplier, 15.0f);
     EXPECT_FLOAT_EQ(clock.busClock, 100.0f);
-    ASSERT_GT(clock.multiplier, 0.0f);
-    EXPECT_FLOAT_EQ(std::fmod(clock.multiplier * 2.0f, 1.0f), 0.0f);  // half steps
-    EXPECT_FLOAT_EQ(clock.frequency, 100.0f * clock.multiplier);
+    EXPECT_FLOAT_EQ(clock.frequency, 1500.0f);
+    EXPECT_FLOAT_EQ(clock.defaultMultiplier, 15.0f);
     EXPECT_FLOAT_EQ(clock.maxMultiplier, 15.0f);
     EXPECT_FLOAT_EQ(clock.minMultiplier, 4.0f);
     EXPECT_EQ(clock.linkFactor, 4u);
+    EXPECT_FLOAT_EQ(clock.linkClock, 400.0f);
     EXPECT_NEAR(engine->GetVoltage(0), 1.004f, 1e-5);
+
+    machine.SetLeaf(0xC0000002, 0x2D80, PerfLow(6, 0x05), PerfHigh(15, 0x13, 4), 0);
+    engine->Refresh();
+    clock = engine->GetClockInfo(0);
+    EXPECT_FLOAT_EQ(clock.multiplier, 6.0f);
+    EXPECT_FLOAT_EQ(clock.frequency, 600.0f);
+    EXPECT_FLOAT_EQ(clock.defaultMultiplier, 15.0f);
+    EXPECT_NEAR(engine->GetVoltage(0), 0.78f, 1e-5);
 }
 
 TEST(ViaEngine, C7OfModel13ReadsItsMultiplier) {

@@ -53,8 +53,9 @@ const MachineExpectation kMachines[] = {
     // (mobile). CPUID 0xC0000002: eax 0x2D80 = 45 + 1 degrees; ecx 0x04000F13: highest
     // multiplier 15, lowest 4, VID 0x13: 0.7 + 0.016 x 19 = 1.004 V, so a model number:
     // (15 - 10) x 10 + 4 = 54 on the 100 MHz bus. No MSR 0x1423: the reading is not valid.
+    // ebx 0x0F13: the current multiplier is 15, so 1500 MHz on the 100 MHz bus.
     {"via-c7m", 1, 0x6A9, "Mobile VIA C7-M 754 (Esther)", "C5J", "Socket M (479-pin)", 90, {46.0f}, false,
-     1.004f, 1.004f, 15.0f, 4.0f, 100.0f, 1500.0f, 100.0f, 0.0f, 4, 128,
+     1.004f, 1.004f, 15.0f, 4.0f, 100.0f, 1500.0f, 100.0f, 15.0f, 4, 128,
      {0x1B, 0x198, 0x199, 0x1107, 0x19A, 0x1153}},
     // Signature 0x6F0, raw 0x6FB: two cores, "Nano X2"; brand "VIA Nano X2 L4350 @ 1.6+ GHz"
     // gives "L4350"; stepping 11: Isaiah CNC, A1, 40 nm. CPUID 0xC0000004 per processor: 47
@@ -159,6 +160,10 @@ TEST_F(SimulatedViaMachine, ClocksFromTheRegistersAndTheBusClock) {
             EXPECT_FLOAT_EQ(engine->GetEngineBusClock(), clock.busClock);
         }
         EXPECT_FLOAT_EQ(clock.frequency, clock.busClock * clock.multiplier);
+        if (expected->multiplier > 0.0f && expected->apicBusMhz > 0.0f) {
+            EXPECT_NEAR(clock.frequency, expected->apicBusMhz * expected->multiplier,
+                        expected->apicBusMhz * expected->multiplier * kBusClockTolerance);
+        }
         EXPECT_EQ(clock.linkFactor, expected->linkFactor);
         EXPECT_FLOAT_EQ(clock.linkClock, clock.busClock * static_cast<float>(expected->linkFactor));
     }
