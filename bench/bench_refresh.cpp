@@ -106,7 +106,8 @@ int main(int argc, char** argv) {
     const int longSeconds = argc > 2 ? std::atoi(argv[2]) : 7;
     const double refreshes = longSeconds - shortSeconds;
     const Machine machines[] = {
-        {"intel-no-pm-timer", 4}, {"intel-desktop", 16}, {"xeon-2s", 64}, {"xeon-phi-7230", 256}};
+        {"intel-no-pm-timer", 4}, {"intel-desktop", 16},      {"xeon-2s", 64},
+        {"xeon-phi-7230", 256},   {"ryzen7-1800x", 16},       {"epyc-genoa-9654-2s", 384}};
 
     std::printf("Per refresh: difference of a %d s and a %d s run, over %.0f refreshes.\n\n", shortSeconds,
                 longSeconds, refreshes);
