@@ -61,7 +61,9 @@ int AmdK10Package::BuildTopology() {
         const ThreadLocation& at = record.location;
         affinity.SetAffinity(record.cpu);
         const size_t k = at.die;
-        auto& core = dies.GetOrCreateChild(at.die).GetOrCreateChild(at.core);
+        auto& die = dies.GetOrCreateChild(at.die);
+        const bool newCore = die.children.find(at.core) == die.children.end();
+        auto& core = die.GetOrCreateChild(at.core);
         Thread& thread = core.GetOrCreateChild(at.thread);
         if (k < nodes.size()) {
             auto provider = NewProvider(*cpuId, nodes[k], smuNodes[k], kernel);
@@ -70,8 +72,9 @@ int AmdK10Package::BuildTopology() {
             }
         }
         thread.info = record;
-        if (at.thread == 0) {
-            cores.push_back(dies.children[at.die]->children[at.core]);
+        // The first online thread of a core stands for it.
+        if (newCore) {
+            cores.push_back(die.children[at.core]);
         }
     }
     return 0;

@@ -4,16 +4,35 @@
 #include "amd/amd_k17_cpu_hardware_provider.h"
 #include "amd/amd_package_common.h"
 #include "amd/amd_pm_core_index.h"
+#include "model/core_order.h"
 #include "model/sensor_pass.h"
 #include "model/sensor_types.h"
 #include "platform/hardware_lock.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
 constexpr int kNoTimeLimit = -1;
 constexpr uint16_t kFamily17h = 0x17;
+
+using CorePlace = std::tuple<int, int, int, int>;
+
+CorePlace PlaceOf(const ThreadLocation& at) {
+    return {at.package, at.die, at.complex, at.core};
+}
+
+// The package's cores with an online thread, in physical order.
+std::vector<CorePlace> CorePlacesOf(const std::vector<CThreadIndex::CThreadInfo>& records) {
+    std::vector<CorePlace> places;
+    for (const auto& record : records) {
+        places.push_back(PlaceOf(record.location));
+    }
+    std::ranges::sort(places);
+    places.erase(std::unique(places.begin(), places.end()), places.end());
+    return places;
+}
 
 }  // namespace
 
@@ -44,6 +63,9 @@ int AmdZenPackage::BuildTopology() {
         return 0;
     }
     const bool dieIsNode = DieIsNode(*cpuId);
+    // The PM table holds a core's entries at the slot of its physical place among the enabled
+    // cores; that place does not depend on which of its threads is online.
+    const std::vector<CorePlace> places = CorePlacesOf(*records);
     for (CThreadIndex::CThreadInfo& record : *records) {
         const ThreadLocation& at = record.location;
         affinity.SetAffinity(record.cpu);
@@ -52,12 +74,9 @@ int AmdZenPackage::BuildTopology() {
         const auto smuNode = k < smuNodes.size() ? smuNodes[k] : nullptr;
 
         AmdCcx& ccx = ccds.GetOrCreateChild(at.die).GetOrCreateChild(at.complex);
+        const bool newCore = ccx.children.find(at.core) == ccx.children.end();
         AmdZenCore& core = ccx.GetOrCreateChild(at.core);
-        const auto& corePointer = ccx.children[at.core];
-        // The core's place in the package, whichever of its threads comes first: the PM table
-        // holds its entries at the slot of that place among the enabled cores.
-        const auto listed = std::ranges::find(cores, std::static_pointer_cast<Block<Thread>>(corePointer));
-        const size_t position = static_cast<size_t>(listed - cores.begin());
+        const size_t position = static_cast<size_t>(std::ranges::lower_bound(places, PlaceOf(at)) - places.begin());
         if (position < coreSlots.size()) {
             SetPmCoreIndex(record, static_cast<uint16_t>(coreSlots[position].id));
         }
@@ -68,10 +87,12 @@ int AmdZenPackage::BuildTopology() {
             thread.provider = provider;
         }
         thread.info = record;
-        if (at.thread == 0 && listed == cores.end()) {
-            cores.push_back(corePointer);
+        // The first online thread of a core stands for it (its thread 0 may be offline).
+        if (newCore) {
+            cores.push_back(ccx.children[at.core]);
         }
     }
+    SortCoresByLocation(cores);
     return 0;
 }
 

@@ -58,7 +58,7 @@ struct Machine {
 // a frame and the table says why.
 const Machine kDefaultMachines[] = {
     {"intel-no-pm-timer", 4}, {"intel-desktop", 16}, {"xeon-2s", 64},       {"xeon-phi-7230", 256},
-    {"ryzen7-1800x", 16},     {"ryzen9-3950x", 32},  {"epyc-genoa-2s", 64},
+    {"ryzen7-1800x", 16},     {"ryzen9-3950x", 32},  {"epyc-genoa-2s", 64},   {"epyc-genoa-9654-2s", 384},
 };
 
 // ---- the floor: what the mechanism costs on this host -------------------------------------

@@ -1,39 +1,17 @@
 // Processors taken offline, as Linux shows them: a core stays on the display, in the dump and
 // in the engines as long as any of its threads is online, with that thread's load.
-#include "e2e_monitor.h"
+#include "machine_variant.h"
 #include "support/tmux_session.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <fstream>
 #include <string>
 
 namespace {
 
 using e2e::Env;
+using e2e::MachineVariant;
 using e2e::Monitor;
-
-// The default machine with some processors offline (and, for some, a load of their own).
-class OfflineMachine {
-public:
-    explicit OfflineMachine(const std::string& extraLines)
-        : path_("/tmp/ardentis-offline-" + std::to_string(getpid()) + "-" + std::to_string(counter_++) + ".machine") {
-        std::ifstream base(e2e::kSource + "/sim/machines/intel-desktop.machine");
-        std::ofstream machine(path_);
-        machine << base.rdbuf() << "\n" << extraLines << "\n";
-    }
-    ~OfflineMachine() { std::remove(path_.c_str()); }
-    const std::string& Path() const { return path_; }
-
-private:
-    static inline int counter_ = 0;
-    std::string path_;
-};
-
-std::string DumpOf(const std::string& machine) {
-    return e2e::Output("ARDENTIS_BUILD_DIR=" + e2e::kBuild + " " + Monitor(machine, "--dump -") + " 2>/dev/null");
-}
 
 TEST(OfflineProcessors, EveryCoreWithAnOnlineThreadIsShown) {
     const struct {
@@ -48,8 +26,8 @@ TEST(OfflineProcessors, EveryCoreWithAnOnlineThreadIsShown) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const OfflineMachine machine(c.lines);
-        const std::string dump = DumpOf(machine.Path());
+        const MachineVariant machine("intel-desktop", c.lines);
+        const std::string dump = e2e::DumpOn(machine.Path());
         EXPECT_NE(dump.find("Number of cores: 8\n"), std::string::npos) << dump.substr(0, 300);
         EXPECT_NE(dump.find(std::string(c.threads) + "\n"), std::string::npos) << dump.substr(0, 300);
 

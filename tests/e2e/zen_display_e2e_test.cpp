@@ -119,6 +119,34 @@ TEST(ZenOnScreen, TwoSocketEpycScrollsToTheSecondPackagesLastCore) {
     Quit(tmux);
 }
 
+TEST(ZenOnScreen, TwoSocketEpycWith384ProcessorsShowsBothPackagesWhole) {
+    // Two EPYC 9654: per package header, power, Tj. Max, Tdie, twelve CCD lines of eight cores
+    // each and the bottom border, 113 rows; both fit below the information box at 260 rows.
+    TmuxSession tmux(Monitor("epyc-genoa-9654-2s"), 100, 260, Env("C.UTF-8"));
+    ASSERT_TRUE(tmux.WaitFor([](const std::string& s) { return s.find("Processor #1: Temperature") != std::string::npos; },
+                             60))
+        << tmux.Screen();
+    const auto rows = tmux.Capture();
+    for (const size_t header : {size_t{8}, size_t{121}}) {
+        ASSERT_LT(header + 112, rows.size());
+        EXPECT_NE(rows[header].find("Temperature Readings"), std::string::npos) << rows[header];
+        EXPECT_EQ(ColumnOf(rows[header + 3], "Tdie Temper:"), 1u) << rows[header + 3];
+        for (int ccd = 0; ccd < 12; ++ccd) {
+            const std::string& line = rows[header + 4 + 9 * ccd];
+            EXPECT_EQ(ColumnOf(line, "Tccd #" + std::to_string(ccd)), 1u) << line;
+            for (int k = 0; k < 8; ++k) {
+                const int core = ccd * 8 + k;
+                const std::string& row = rows[header + 5 + 9 * ccd + k];
+                EXPECT_EQ(ColumnOf(row, "  Core #" + std::to_string(core) + (core < 10 ? " T:" : " :")), 1u) << row;
+                EXPECT_NE(row.find("\u00B0C"), std::string::npos) << row;
+                EXPECT_NE(ColumnOf(row, "%"), std::string::npos) << row;
+            }
+        }
+        EXPECT_TRUE(IsBottomBorder(rows[header + 112])) << rows[header + 112];
+    }
+    Quit(tmux);
+}
+
 TEST(ZenOnScreen, UnknownTableLayoutShowsCcdLinesWithLoadAndNoCoreLines) {
     TmuxSession tmux(Monitor("cezanne-unsupported-table"), 80, 24, Env("C.UTF-8"));
     ASSERT_TRUE(tmux.WaitFor(ShowsPackageBox)) << tmux.Screen();

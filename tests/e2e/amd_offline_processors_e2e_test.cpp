@@ -1,0 +1,106 @@
+// Processors taken offline on AMD machines: a Zen core stays in its CCD's lines, in the dump and
+// in the engines while any of its threads is online, with that thread's load and the core's own
+// temperature; a pre-Zen core without SMT goes away with its only processor.
+#include "machine_variant.h"
+#include "support/tmux_session.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace e2e;
+
+// Columns at 80 columns: the load cell starts after the average.
+constexpr size_t kLoadColumn80 = 68;
+
+// The label a Zen core's row starts with (two-digit numbers leave no room for the "T").
+std::string ZenCoreLabel(int core) {
+    return "  Core #" + std::to_string(core) + (core < 10 ? " T:" : " :");
+}
+
+const std::string* RowStartingWith(const std::vector<std::string>& rows, const std::string& label) {
+    for (const auto& row : rows) {
+        if (ColumnOf(row, label) == 1) return &row;
+    }
+    return nullptr;
+}
+
+bool LoadIs(const std::string& row, const std::string& load) {
+    const size_t at = ColumnOf(row, " " + load + " ");
+    return at != std::string::npos && at + 1 >= kLoadColumn80;
+}
+
+TEST(AmdOfflineProcessors, ZenCoresWithAnOnlineThreadKeepTheirRows) {
+    // Ryzen 9 3950X: processors 0-15 are the cores' first threads, 16-31 their siblings; cores
+    // 4-7 are CCD 0's second CCX.
+    const struct {
+        const char* what;
+        const char* lines;
+        const char* threads;
+        int loadedCore;  // the core whose online sibling runs at 50 %
+    } cases[] = {
+        {"the first thread of core 1 offline", "offline 1\ncpu 17 load 50", "Number of threads: 31", 1},
+        {"the first threads of a whole CCX offline", "offline 4-7\ncpu 20 load 50", "Number of threads: 28", 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const MachineVariant machine("ryzen9-3950x", c.lines);
+        const std::string dump = DumpOn(machine.Path());
+        EXPECT_NE(dump.find("Number of cores: 16\n"), std::string::npos) << dump.substr(0, 400);
+        EXPECT_NE(dump.find(std::string(c.threads) + "\n"), std::string::npos) << dump.substr(0, 400);
+
+        TmuxSession tmux(Monitor(machine.Path()), 80, 40, Env("C.UTF-8"));
+        const std::string loadedLabel = ZenCoreLabel(c.loadedCore);
+        // The sibling's load shows once a refresh has measured it.
+        ASSERT_TRUE(tmux.WaitFor([&](const std::string&) {
+            const auto rows = tmux.Capture();
+            const std::string* row = RowStartingWith(rows, loadedLabel);
+            return row != nullptr && LoadIs(*row, "50%");
+        })) << tmux.Screen();
+        const auto rows = tmux.Capture();
+        ASSERT_NE(RowStartingWith(rows, "Tccd #0 Tem:"), nullptr) << tmux.Screen();
+        ASSERT_NE(RowStartingWith(rows, "Tccd #1 Tem:"), nullptr) << tmux.Screen();
+        for (int core = 0; core < 16; ++core) {
+            const std::string* row = RowStartingWith(rows, ZenCoreLabel(core));
+            ASSERT_NE(row, nullptr) << core << "\n" << tmux.Screen();
+            EXPECT_NE(row->find("\u00B0C"), std::string::npos) << *row;
+            EXPECT_NE(ColumnOf(*row, "%"), std::string::npos) << *row;
+        }
+        EXPECT_EQ(RowStartingWith(rows, ZenCoreLabel(16)), nullptr);
+        tmux.SendKeys("q");
+        EXPECT_EQ(tmux.WaitForExit(20), 0);
+    }
+}
+
+TEST(AmdOfflineProcessors, PhenomCoreWithItsOnlyProcessorOfflineIsGone) {
+    // Phenom II X6: one thread per core; with processor 3 offline, five cores are left and the
+    // fourth of them is processor 4.
+    const MachineVariant machine("amd-phenom-ii-x6", "offline 3\ncpu 4 load 50");
+    const std::string dump = DumpOn(machine.Path());
+    EXPECT_NE(dump.find("Number of cores: 5\n"), std::string::npos) << dump.substr(0, 400);
+    EXPECT_NE(dump.find("Number of threads: 5\n"), std::string::npos) << dump.substr(0, 400);
+
+    TmuxSession tmux(Monitor(machine.Path()), 80, 24, Env("C.UTF-8"));
+    // The package box's core rows sit below its header row and the column titles.
+    const auto coreRows = [&tmux]() {
+        const auto rows = tmux.Capture();
+        std::vector<std::string> cores;
+        size_t header = 0;
+        while (header < rows.size() && ColumnOf(rows[header], "Processor #0: Temperature Readings") != 1) ++header;
+        for (size_t r = header + 2; r < rows.size() && ColumnOf(rows[r], "%") != std::string::npos; ++r) {
+            cores.push_back(rows[r]);
+        }
+        return cores;
+    };
+    ASSERT_TRUE(tmux.WaitFor([&](const std::string&) {
+        const auto cores = coreRows();
+        return cores.size() == 5 && LoadIs(cores[3], "50%");
+    })) << tmux.Screen();
+    tmux.SendKeys("q");
+    EXPECT_EQ(tmux.WaitForExit(20), 0);
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+// A simulated machine of sim/machines with a few lines added (offline processors, loads), written
+// to a temporary file for the length of a test.
+#pragma once
+
+#include "e2e_monitor.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace e2e {
+
+class MachineVariant {
+public:
+    MachineVariant(const std::string& base, const std::string& extraLines)
+        : path_("/tmp/ardentis-variant-" + std::to_string(getpid()) + "-" + std::to_string(counter_++) + ".machine") {
+        std::ifstream machine(kSource + "/sim/machines/" + base + ".machine");
+        std::ofstream variant(path_);
+        variant << machine.rdbuf() << "\n" << extraLines << "\n";
+    }
+    ~MachineVariant() { std::remove(path_.c_str()); }
+    MachineVariant(const MachineVariant&) = delete;
+    MachineVariant& operator=(const MachineVariant&) = delete;
+    const std::string& Path() const { return path_; }
+
+private:
+    static inline int counter_ = 0;
+    std::string path_;
+};
+
+// The register dump the monitor writes to standard output on a machine.
+inline std::string DumpOn(const std::string& machine) {
+    return Output("ARDENTIS_BUILD_DIR=" + kBuild + " " + Monitor(machine, "--dump -") + " 2>/dev/null");
+}
+
+}  // namespace e2e
