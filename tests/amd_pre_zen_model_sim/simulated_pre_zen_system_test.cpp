@@ -8,6 +8,7 @@
 #include "amd/amd_k8_package.h"
 #include "amd/amd_legacy_package.h"
 #include "amd/amd_system.h"
+#include "model/bus_frequency_sensor.h"
 #include "model/cpu_identification.h"
 #include "model/property.h"
 #include "model/property_ids.h"
@@ -79,6 +80,8 @@ const Expectation kMachines[] = {
     {"amd-llano", PackageClass::K10, 1, 4, 1, {"Tctl #0 Temperature"}, "AMD A8-3850", "Llano", "LN-B0",
      "Socket FM1 (905 pin)", 32000, 100005, 82000, 0, 36, 52, true},
     {"amd-zacate", PackageClass::K10, 1, 2, 1, {"Tctl #0 Temperature"}, "AMD E-350", "Zacate", "ML-A1",
+     "Socket FT1 (BGA 413)", 40000, 18000, 79000, 0, 48, 63, true},
+    {"amd-zacate-apic-bus", PackageClass::K10, 1, 2, 1, {"Tctl #0 Temperature"}, "AMD E-350", "Zacate", "ML-A1",
      "Socket FT1 (BGA 413)", 40000, 18000, 79000, 0, 48, 63, true},
     // Families 15h: the two cores of a compute unit are the threads of one core.
     {"amd-fx-8350", PackageClass::K10, 1, 4, 1, {"Tctl #0 Temperature"}, "AMD FX-8350", "Vishera", "OR-C0",
@@ -314,6 +317,44 @@ TEST_F(SimulatedPreZenSystem, CoresReportLoadClockMultiplierAndVoltage) {
     if (multiplier) {
         for (const auto& core : cores) EXPECT_GT(core->GetFrequency(), 0) << "a core's clock";
     }
+}
+
+// The bus clock the multipliers refer to and core 0's clock (MHz): 200 MHz on family 10h,
+// 100 MHz on family 16h and on the APUs of families 12h and 14h, whether it comes from their
+// time-stamp counter (at the P0 clock) or from their local APIC timer (at 200 MHz).
+struct BusClock {
+    const char* machine;
+    double busMhz;
+    double coreMhz;
+};
+
+const BusClock kBusClocks[] = {
+    {"amd-phenom-ii-x6", 200, 3200},  // multiplier 16
+    {"amd-llano", 100, 2900},         // multiplier 29
+    {"amd-zacate", 100, 1600},        // 3.2 GHz PLL / 2.0: multiplier 16
+    {"amd-zacate-apic-bus", 100, 1600},  // the APIC timer's 200 MHz halved
+    {"amd-kabini", 100, 2050},        // multiplier 20.5
+};
+
+TEST_F(SimulatedPreZenSystem, BusClockIsTheMultipliersReference) {
+    const BusClock* expectedClock = nullptr;
+    for (const BusClock& row : kBusClocks) {
+        if (std::string(row.machine) == expected->machine) expectedClock = &row;
+    }
+    if (expectedClock == nullptr) GTEST_SKIP() << "no bus clock pinned for this machine";
+    CpuPackage& package = Package(0);
+    RefreshAfterOneSecond();
+    TypedSensor* bus = nullptr;
+    for (const auto& field : package.GetInfoFields(InfoFieldType::Frequency)) {
+        if (auto* sensor = dynamic_cast<BusFrequencySensor*>(field.get())) bus = sensor;
+    }
+    ASSERT_NE(bus, nullptr);
+    // Measured against the machine's timers: within one percent.
+    EXPECT_NEAR(static_cast<double>(bus->GetValue()), expectedClock->busMhz * 1000, expectedClock->busMhz * 10);
+    const auto cores = package.GetCores();
+    ASSERT_FALSE(cores.empty());
+    EXPECT_NEAR(static_cast<double>(cores[0]->GetFrequency()), expectedClock->coreMhz * 1000,
+                expectedClock->coreMhz * 10);
 }
 
 }  // namespace

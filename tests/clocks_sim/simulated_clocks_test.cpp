@@ -50,6 +50,10 @@ const ClockExpectation kMachines[] = {
     // 0x16 gives 2800 rated; counters at 3.6 and 2.9 GHz: 29 x 3.6 / 2.9 = 36. QPI without an
     // uncore device: no link ratio.
     {"xeon-2s", 64, 29, 29, 8, 39, 36, 2800, 100, 36, 2, 0},
+    // i5-12400: platform info 25 (8 lowest), one-core turbo 44, current ratio 40; leaf 0x16
+    // gives 2500 rated; the bus clock is the memory controller's 100000 kHz readback, not a
+    // measurement; counters at 4.0 and 2.5 GHz: 25 x 4.0 / 2.5 = 40. No link fields.
+    {"intel-alder-lake", 12, 25, 25, 8, 44, 40, 2500, 100, 40, 0, 0},
 };
 
 const ClockExpectation* CurrentMachine() {

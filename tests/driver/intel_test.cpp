@@ -297,7 +297,7 @@ TEST_F(IntelTest, AlderLakeMachineServesWindowAndMailbox)
     Load("intel-alder-lake");
     std::vector<uint8_t> bytes;
     ASSERT_EQ(ReadMchbar(0x5F60, 4, &bytes), PELMIX_SUCCESS);
-    EXPECT_EQ(bytes, (std::vector<uint8_t>{0x20, 0, 0, 0}));
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{0xA0, 0x86, 0x01, 0x00}));  // 100000 kHz
     uint64_t reply = 0;
     ASSERT_EQ(Mailbox(0x1C, 0, 0, &reply), PELMIX_SUCCESS);
     EXPECT_EQ(reply, 0x5DCu);
