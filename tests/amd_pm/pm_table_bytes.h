@@ -15,7 +15,7 @@ public:
         bytes.resize(8 + size);
         std::memcpy(bytes.data(), &size, 4);
         std::memcpy(bytes.data() + 4, &version, 4);
-        std::memcpy(bytes.data() + 8, entries.data(), size);
+        if (size != 0) std::memcpy(bytes.data() + 8, entries.data(), size);
     }
     // Only the first size bytes of the reply (a short read).
     PmTableBuffer Buffer(uint32_t size) { return {bytes.data(), size}; }

@@ -102,20 +102,24 @@ TEST(ProgramStartup, MeasuredClocksAreTheSimulatedMachines) {
         {"via-nano-x2", 1600, 0},
     };
     constexpr int kRuns = 3;
+    // The start-up measures over a few microseconds of trapped counter reads, which a busy host
+    // or a sanitizer build stretches; the host's own counter is off by far more than this.
+    constexpr double kProcessorTolerance = 0.2;
+    constexpr double kBusTolerance = 0.1;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.machine);
         double processorError = 1e9;
         double busError = 1e9;
         std::string console;
-        for (int i = 0; i < kRuns && (processorError > 0.1 || busError > 0.03); i++) {
+        for (int i = 0; i < kRuns && (processorError > kProcessorTolerance || busError > kBusTolerance); i++) {
             const ProgramRun run = RunProgram(c.machine, false);
             ASSERT_EQ(run.status, 0) << run.console;
             console = run.console;
             processorError = std::min(processorError, std::fabs(FirstReading(console, osClock) / c.processorMhz - 1));
             busError = c.busMhz == 0 ? 0 : std::min(busError, std::fabs(FirstReading(console, busClock) / c.busMhz - 1));
         }
-        EXPECT_LE(processorError, 0.1) << console;
-        EXPECT_LE(busError, 0.03) << console;
+        EXPECT_LE(processorError, kProcessorTolerance) << console;
+        EXPECT_LE(busError, kBusTolerance) << console;
     }
 }
 

@@ -87,7 +87,8 @@ TEST(AmdOfflineProcessors, PhenomCoreWithItsOnlyProcessorOfflineIsGone) {
     // A K10-style box has one line per die, with the die's load over its online cores.
     TmuxSession tmux(Monitor(machine.Path()), 80, 24, Env("C.UTF-8"));
     ASSERT_TRUE(tmux.WaitFor([&](const std::string&) {
-        const std::string* die = RowStartingWith(tmux.Capture(), "Tctl #0 Tem:");
+        const auto rows = tmux.Capture();
+        const std::string* die = RowStartingWith(rows, "Tctl #0 Tem:");
         return die != nullptr && die->find("\u00B0C") != std::string::npos && ColumnOf(*die, "%") != std::string::npos;
     })) << tmux.Screen();
     tmux.SendKeys("q");
