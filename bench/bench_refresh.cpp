@@ -50,15 +50,14 @@ using Clock = std::chrono::steady_clock;
 
 struct Machine {
     std::string name;
-    int threads;
+    int threads;  // from the description
 };
 
-// The machines measured by default; those without a description file are left out. The Zen
-// machines are listed for when the program supports them: until then their runs end before
-// a frame and the table says why.
-const Machine kDefaultMachines[] = {
-    {"intel-no-pm-timer", 4}, {"intel-desktop", 16}, {"xeon-2s", 64},       {"xeon-phi-7230", 256},
-    {"ryzen7-1800x", 16},     {"ryzen9-3950x", 32},  {"epyc-genoa-2s", 64},   {"epyc-genoa-9654-2s", 384},
+// The machines measured by default (4 to 384 logical processors; their descriptions give the
+// count); those without a description file are left out.
+const char* const kDefaultMachines[] = {
+    "intel-no-pm-timer", "intel-desktop", "xeon-2s",       "xeon-phi-7230",
+    "ryzen7-1800x",      "ryzen9-3950x",  "epyc-genoa-2s", "epyc-genoa-9654-2s",
 };
 
 // ---- the floor: what the mechanism costs on this host -------------------------------------
@@ -419,7 +418,9 @@ int main(int argc, char** argv) {
             machines.push_back({arg, 0});
         }
     }
-    if (machines.empty()) machines.assign(std::begin(kDefaultMachines), std::end(kDefaultMachines));
+    if (machines.empty()) {
+        for (const char* name : kDefaultMachines) machines.push_back({name, 0});
+    }
 
     const Floor floor = MeasureFloor();
     std::printf("Floor on this host (median of 9 batches): open+ioctl+close %.2f us, migration %.2f us, "
