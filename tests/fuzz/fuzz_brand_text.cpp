@@ -31,7 +31,9 @@ bool SpelledLetterFirst(const std::string& brand, const std::string& number) {
     const std::string letter(1, number.back());
     const std::string rest = number.substr(0, number.size() - 1);
     for (size_t i = 0; i + 1 < words.size(); ++i) {
-        if (words[i] == letter && words[i + 1].rfind(rest, 0) == 0) return true;
+        // The number starts the next word or follows a dash in it ("Q 7-0" reads as "7-0Q").
+        const std::string& next = words[i + 1];
+        if (words[i] == letter && (next.rfind(rest, 0) == 0 || next.find("-" + rest) != std::string::npos)) return true;
     }
     return false;
 }
