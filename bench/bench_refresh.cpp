@@ -18,6 +18,7 @@
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/select.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -73,6 +74,7 @@ struct Floor {
     double migrationNs = 0;  // pinning to another processor and running there
     double cpuidNs = 0;      // one CPUID instruction
     double statNs = 0;       // one stat of a device node (the client checks the node before some requests)
+    double sleepNs = 0;      // not part of the floor: one timed sleep and the wake-up after it
 };
 
 // The median of several timed batches, so one preempted batch does not move the figure.
@@ -120,6 +122,12 @@ Floor MeasureFloor() {
         unsigned a = static_cast<unsigned>(i & 1), b, c = 0, d;
         __asm__ volatile("cpuid" : "+a"(a), "=b"(b), "+c"(c), "=d"(d));
     });
+    // What a thread pays for going to sleep and being woken by its timer, as the monitor's
+    // threads do between their readings (the processor idles meanwhile, as it would).
+    floor.sleepNs = MedianNsPerCall(9, 20, [](int) {
+        const timespec pause{0, 2 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    });
     return floor;
 }
 
@@ -131,6 +139,7 @@ struct Snapshot {
     uint64_t mainNs = 0;   // CPU time of the main thread
     uint64_t otherNs = 0;  // of all other threads, including ones that ended
     uint64_t otherSwitches = 0;  // context switches of all other threads
+    uint64_t sleeps = 0;         // voluntary context switches of every thread
 };
 
 struct RunFigures {
@@ -142,6 +151,7 @@ struct RunFigures {
     double ownMainMs = 0, ownOtherMs = 0;               // per refresh
     double simMs = 0;                                   // per refresh
     double bgSwitches = 0;                              // per refresh
+    double sleeps = 0;                                  // per refresh, all threads
     double peakRssMb = 0;
 };
 
@@ -152,35 +162,44 @@ uint64_t ReadSchedstatNs(const std::string& path) {
     return ns;
 }
 
-// Voluntary and forced context switches of one thread.
-uint64_t ReadSwitches(const std::string& statusPath) {
+struct Switches {
+    uint64_t voluntary = 0;  // the thread slept or waited
+    uint64_t forced = 0;     // the thread was preempted
+};
+
+Switches ReadSwitches(const std::string& statusPath) {
     std::ifstream status(statusPath);
     std::string line;
-    uint64_t switches = 0;
+    Switches switches;
     while (std::getline(status, line)) {
-        if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) {
-            switches += std::strtoull(line.c_str() + line.find(':') + 1, nullptr, 10);
+        const uint64_t value = std::strtoull(line.c_str() + line.find(':') + 1, nullptr, 10);
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) {
+            switches.voluntary = value;
+        } else if (line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) {
+            switches.forced = value;
         }
     }
     return switches;
 }
 
-// CPU time of every thread of the process, and the context switches of the threads other than
-// the main one. Threads that ended are lost here, which is why the benchmark snapshots while
-// the engine's threads run steadily.
-void ReadThreadTimes(pid_t pid, uint64_t& mainNs, uint64_t& otherNs, uint64_t& otherSwitches) {
-    mainNs = otherNs = otherSwitches = 0;
+// CPU time of every thread of the process, the context switches of the threads other than the
+// main one and the sleeps of all. Threads that ended are lost here, which is why the benchmark
+// snapshots while the engine's threads run steadily.
+void ReadThreadTimes(pid_t pid, Snapshot& s) {
+    s.mainNs = s.otherNs = s.otherSwitches = s.sleeps = 0;
     const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
     DIR* dir = opendir(tasks.c_str());
     if (!dir) return;
     while (dirent* entry = readdir(dir)) {
         if (entry->d_name[0] == '.') continue;
         const uint64_t ns = ReadSchedstatNs(tasks + "/" + entry->d_name + "/schedstat");
+        const Switches switches = ReadSwitches(tasks + "/" + entry->d_name + "/status");
+        s.sleeps += switches.voluntary;
         if (std::atoi(entry->d_name) == pid) {
-            mainNs = ns;
+            s.mainNs = ns;
         } else {
-            otherNs += ns;
-            otherSwitches += ReadSwitches(tasks + "/" + entry->d_name + "/status");
+            s.otherNs += ns;
+            s.otherSwitches += switches.voluntary + switches.forced;
         }
     }
     closedir(dir);
@@ -274,7 +293,7 @@ public:
         while (Drain(100)) {
         }
         s.when = Clock::now();
-        ReadThreadTimes(child_, s.mainNs, s.otherNs, s.otherSwitches);
+        ReadThreadTimes(child_, s);
         s.stats = *stats_;
         return !exited_;
     }
@@ -376,14 +395,60 @@ RunFigures RunOnce(const Machine& machine, double seconds) {
     f.ownMainMs = std::max(0.0, (static_cast<double>(b.mainNs - a.mainNs) - simMain) / n / 1e6);
     f.ownOtherMs = std::max(0.0, (static_cast<double>(b.otherNs) - static_cast<double>(a.otherNs) - simOther) / n / 1e6);
     f.bgSwitches = static_cast<double>(b.otherSwitches - a.otherSwitches) / n;
+    f.sleeps = static_cast<double>(b.sleeps - a.sleeps) / n;
     f.peakRssMb = PeakRssMb(run.Pid());
     f.ok = true;
     return f;
 }
 
+// Peak RSS in MB of `ardentis --version` started the way the monitor is, with or without the
+// simulated machine; 0 when it does not run.
+double VersionPeakRssMb(const std::string& machine) {
+    const std::string statsPath = "/tmp/ardentis-bench-" + std::to_string(getpid()) + ".version-stats";
+    std::remove(statsPath.c_str());
+    const pid_t child = fork();
+    if (child == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) dup2(null, STDOUT_FILENO);
+        const std::string program = kBuild + "/ardentis";
+        if (machine.empty()) {
+            unsetenv("LD_PRELOAD");
+            execl(program.c_str(), program.c_str(), "--version", static_cast<char*>(nullptr));
+        } else {
+            setenv("PELMIX_SIM_STATS", statsPath.c_str(), 1);
+            setenv("ARDENTIS_BUILD_DIR", kBuild.c_str(), 1);
+            const std::string simrun = kSource + "/scripts/simrun";
+            execl(simrun.c_str(), simrun.c_str(), machine.c_str(), "--", program.c_str(), "--version",
+                  static_cast<char*>(nullptr));
+        }
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return 0;
+    }
+    if (machine.empty()) return usage.ru_maxrss / 1024.0;
+    // simrun is a shell that execs the program, so the preload library's figure is the program's.
+    preload_stats_block stats{};
+    std::ifstream in(statsPath, std::ios::binary);
+    in.read(reinterpret_cast<char*>(&stats), sizeof stats);
+    std::remove(statsPath.c_str());
+    return in && stats.magic == PRELOAD_STATS_MAGIC ? stats.rss_peak_kb / 1024.0 : 0;
+}
+
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// "median [min-max]" of the runs' figures.
+std::string Spread(const std::vector<double>& v, const char* format) {
+    const std::string three = std::string(format) + " [" + format + "-" + format + "]";
+    char text[64];
+    std::snprintf(text, sizeof text, three.c_str(), Median(v), *std::min_element(v.begin(), v.end()),
+                  *std::max_element(v.begin(), v.end()));
+    return text;
 }
 
 int CountProcessors(const std::string& machinePath) {
@@ -424,14 +489,25 @@ int main(int argc, char** argv) {
 
     const Floor floor = MeasureFloor();
     std::printf("Floor on this host (median of 9 batches): open+ioctl+close %.2f us, migration %.2f us, "
-                "CPUID %.3f us, stat %.2f us\n",
-                floor.tripletNs / 1e3, floor.migrationNs / 1e3, floor.cpuidNs / 1e3, floor.statNs / 1e3);
+                "CPUID %.3f us, stat %.2f us; not in the floor: a timed sleep and its wake-up %.2f us\n",
+                floor.tripletNs / 1e3, floor.migrationNs / 1e3, floor.cpuidNs / 1e3, floor.statNs / 1e3,
+                floor.sleepNs / 1e3);
     std::printf("Per refresh, between two frames %.0f s apart after a 2 s warm-up; %d runs per machine: "
                 "median [min-max].\n\n",
                 seconds, repeats);
-    std::printf("%-18s %5s %9s %9s %7s %8s %8s %7s %8s %18s %8s %19s %9s %8s\n", "machine", "LPs", "requests",
-                "migrate", "cpuid", "main ms", "bg ms", "bg csw", "sim ms", "own ms", "floor ms", "(own+floor)/floor",
-                "own us/LP", "start ms");
+    std::printf("%-18s %5s %9s %8s %6s %7s %8s %8s %7s %8s %18s %8s %19s %9s\n", "machine", "LPs", "requests",
+                "migrate", "cpuid", "sleeps", "main ms", "bg ms", "bg csw", "sim ms", "own ms", "floor ms",
+                "(own+floor)/floor", "own us/LP");
+
+    // The second table: start-up and memory.
+    struct Footprint {
+        std::string machine;
+        int threads = 0;
+        std::string startup;  // ms, median [min-max]
+        double rssMb = 0, simRssMb = 0;
+    };
+    std::vector<Footprint> footprints;
+    const double plainRssMb = VersionPeakRssMb("");
 
     for (Machine machine : machines) {
         const std::string path = kSource + "/sim/machines/" + machine.name + ".machine";
@@ -452,7 +528,7 @@ int main(int argc, char** argv) {
             continue;
         }
         std::vector<double> own, ratio, perLp, mainMs, bgMs, bgSwitches, sim, startup, rss, floors;
-        std::vector<double> requestCounts, migrationCounts, cpuidCounts;
+        std::vector<double> requestCounts, migrationCounts, cpuidCounts, sleepCounts;
         for (const RunFigures& f : runs) {
             const double fl = (f.requests * floor.tripletNs + f.migrations * floor.migrationNs +
                                f.cpuids * floor.cpuidNs + f.stats * floor.statNs) / 1e6;
@@ -470,19 +546,30 @@ int main(int argc, char** argv) {
             requestCounts.push_back(f.requests);
             migrationCounts.push_back(f.migrations);
             cpuidCounts.push_back(f.cpuids);
+            sleepCounts.push_back(f.sleeps);
         }
-        const double requests = Median(requestCounts), migrations = Median(migrationCounts);
-        const double cpuids = Median(cpuidCounts), floorMs = Median(floors);
-        char ownText[64], ratioText[64];
-        std::snprintf(ownText, sizeof ownText, "%.3f [%.3f-%.3f]", Median(own), *std::min_element(own.begin(), own.end()),
-                      *std::max_element(own.begin(), own.end()));
-        std::snprintf(ratioText, sizeof ratioText, "%.2f [%.2f-%.2f]", Median(ratio),
-                      *std::min_element(ratio.begin(), ratio.end()), *std::max_element(ratio.begin(), ratio.end()));
-        std::printf("%-18s %5d %9.1f %9.1f %7.1f %8.3f %8.3f %7.0f %8.2f %18s %8.3f %19s %9.2f %8.0f   peak RSS %.1f MB\n",
-                    machine.name.c_str(), machine.threads, requests, migrations, cpuids, Median(mainMs),
-                    Median(bgMs), Median(bgSwitches), Median(sim), ownText, floorMs, ratioText, Median(perLp), Median(startup),
-                    *std::max_element(rss.begin(), rss.end()));
+        const double floorMs = Median(floors);
+        std::printf("%-18s %5d %9.1f %8.1f %6.1f %7.1f %8.3f %8.3f %7.0f %8.2f %18s %8.3f %19s %9.2f\n",
+                    machine.name.c_str(), machine.threads, Median(requestCounts), Median(migrationCounts),
+                    Median(cpuidCounts), Median(sleepCounts), Median(mainMs), Median(bgMs), Median(bgSwitches),
+                    Median(sim), Spread(own, "%.3f").c_str(), floorMs, Spread(ratio, "%.2f").c_str(),
+                    Median(perLp));
         std::fflush(stdout);
+        Footprint footprint;
+        footprint.machine = machine.name;
+        footprint.threads = machine.threads;
+        footprint.startup = Spread(startup, "%.0f");
+        footprint.rssMb = *std::max_element(rss.begin(), rss.end());
+        const double withSimulation = VersionPeakRssMb(machine.name);
+        footprint.simRssMb = withSimulation > 0 && plainRssMb > 0 ? std::max(0.0, withSimulation - plainRssMb) : 0;
+        footprints.push_back(footprint);
+    }
+
+    std::printf("\n%-18s %5s %18s %10s %10s %11s\n", "machine", "LPs", "start ms", "peak RSS", "sim RSS",
+                "program RSS");
+    for (const Footprint& f : footprints) {
+        std::printf("%-18s %5d %18s %7.1f MB %7.1f MB %8.1f MB\n", f.machine.c_str(), f.threads,
+                    f.startup.c_str(), f.rssMb, f.simRssMb, f.rssMb - f.simRssMb);
     }
     return 0;
 }

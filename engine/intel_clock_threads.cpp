@@ -27,6 +27,16 @@ constexpr auto kManagerPeriod = std::chrono::seconds(2);
 // Samples averaged into one published value.
 constexpr int kSamplesPerPublication = 2;
 
+// The first wake-up of a sampler: on the grid of sample periods of the monotonic clock, at
+// least one period ahead. Every sampler keeps to the same grid, so they all wake at the same
+// instants: the system serves their timers with one expiry, and a processor that woke for one
+// runs the others in the same go instead of waking from idle for each.
+StopSignal::Clock::time_point FirstWake(StopSignal::Clock::time_point now) {
+    const auto period = std::chrono::duration_cast<StopSignal::Clock::duration>(kSamplePeriod);
+    const auto ahead = now.time_since_epoch() + period;
+    return StopSignal::Clock::time_point((ahead / period + 1) * period);
+}
+
 // One reading of the counter pair; the reference counter is read first.
 struct CounterPair {
     uint64_t reference = 0;
@@ -145,6 +155,8 @@ void CIntel::RunClockSampler(std::unique_ptr<ClockThreadData> data) {
 
     CounterPair previous;
     bool ok = readPair(&previous);
+    // The wake-ups keep to a fixed grid: the time spent reading does not add up into drift.
+    auto wake = FirstWake(StopSignal::Clock::now());
     while (started && !stopRequested.IsRequested()) {
         CounterPair now;
         ok = readPair(&now) && ok;
@@ -164,6 +176,11 @@ void CIntel::RunClockSampler(std::unique_ptr<ClockThreadData> data) {
             }
             previous = now;
         }
-        stopRequested.SleepFor(kSamplePeriod);
+        stopRequested.SleepUntil(wake);
+        const auto woke = StopSignal::Clock::now();
+        wake += kSamplePeriod;
+        if (wake <= woke) {
+            wake = woke + kSamplePeriod;  // fell behind (a long wait for the lock): no catching up
+        }
     }
 }

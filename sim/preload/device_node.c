@@ -110,6 +110,8 @@ static int simulated_open(const char *path, int flags)
     if (preload_is_proc_stat_path(path) && (flags & O_ACCMODE) == O_RDONLY) {
         span = preload_sim_begin();
         fd = preload_open_proc_stat();
+        /* Closed through close() (a stream's fclose closes inside the C library, unseen). */
+        synthesized_descriptor_track(fd);
         preload_sim_end(span);
         return fd;
     }
@@ -246,6 +248,12 @@ int close(int fd)
     uint64_t span;
     int result;
 
+    if (synthesized_descriptor_take(fd)) {
+        span = preload_sim_begin();
+        result = real_close()(fd);
+        preload_sim_end(span);
+        return result;
+    }
     if (!fake_descriptor_is_device(fd))
         return real_close()(fd);
     span = preload_sim_begin();
