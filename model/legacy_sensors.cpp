@@ -53,6 +53,11 @@ LegacySystemBusProvider::LegacySystemBusProvider(CArdentis* engine, IKernelMode*
 
 void LegacySystemBusProvider::Update(const std::shared_ptr<CpuHardwareProvider>&) {
     busClock = engine->GetBusClock(kBusClockWindowUs);
+    if (busClock == 0.0f) {
+        // Nothing to measure the bus against (no local APIC timer, as on a VIA C3): the bus
+        // clock the engine derives from the measured processor clock and the multiplier.
+        busClock = engine->GetClockInfo(0).busClock;
+    }
 }
 
 LegacyEngineProperty::LegacyEngineProperty(const char* name, int id, int cpu, CArdentis* engine)

@@ -110,9 +110,15 @@ TEST(MonitorOnScreen, ViaFrequencyIsTheBusClockTimesTheRegisterMultiplier) {
         const char* machine;
         double busMhz;
         double multiplier;
+        double tolerance;  // of the bus clock, as a fraction
     } cases[] = {
-        {"via-c7m", 100.0, 15.0},     // C7-M 1.5 GHz (Esther): CPUID 0xC0000002 ebx 0x0F13
-        {"via-nano-x2", 200.0, 8.0},  // Nano X2 L4350: CPUID 0xC0000004 ebx 0x105F, half steps
+        {"via-c7m", 100.0, 15.0, 0.01},     // C7-M 1.5 GHz (Esther): CPUID 0xC0000002 ebx 0x0F13
+        {"via-nano-x2", 200.0, 8.0, 0.01},  // Nano X2 L4350: CPUID 0xC0000004 ebx 0x105F, half steps
+        // C3 1.0 GHz (Nehemiah): no local APIC to time the bus with, so the bus clock is the
+        // processor clock measured against the PM timer over a few milliseconds, divided by
+        // the multiplier of MSR 0x2A (7.5); the measurement on the simulated machine is
+        // within a few percent.
+        {"via-c3-nehemiah", 133.34, 7.5, 0.05},
     };
     const std::regex frequency("Frequency  : ([0-9.]+)MHz \\(([0-9.]+) x ([0-9.]+)\\)");
     for (const Case& c : cases) {
@@ -126,9 +132,9 @@ TEST(MonitorOnScreen, ViaFrequencyIsTheBusClockTimesTheRegisterMultiplier) {
         }
         std::smatch match;
         ASSERT_TRUE(std::regex_search(row, match, frequency)) << row;
-        EXPECT_NEAR(std::stod(match[2]), c.busMhz, c.busMhz * 0.01) << row;
+        EXPECT_NEAR(std::stod(match[2]), c.busMhz, c.busMhz * c.tolerance) << row;
         EXPECT_DOUBLE_EQ(std::stod(match[3]), c.multiplier) << row;
-        EXPECT_NEAR(std::stod(match[1]), c.busMhz * c.multiplier, c.busMhz * c.multiplier * 0.01) << row;
+        EXPECT_NEAR(std::stod(match[1]), c.busMhz * c.multiplier, c.busMhz * c.multiplier * c.tolerance) << row;
         tmux.SendKeys("q");
         EXPECT_EQ(tmux.WaitForExit(), 0);
     }
