@@ -25,10 +25,11 @@ bool ReadLine(std::FILE* file, std::string& line, bool& tooLong) {
     return true;
 }
 
-}  // namespace
-
-void ReadDescriptions(std::FILE* file, CDynamicList<CVendorDescription>& vendors) {
-    CVendorDescription* vendor = nullptr;
+// Reads file into vendors, keeping every vendor when only is null and otherwise those whose ID
+// it holds.
+void ReadVendors(std::FILE* file, CDynamicList<CVendorDescription>& vendors, const std::set<uint32_t>* only) {
+    bool inVendor = false;                  // the device lines below belong to a vendor line
+    CVendorDescription* vendor = nullptr;   // that vendor, when it is kept
     std::string lastPlainText;
     bool havePlainText = false;
     std::string line;
@@ -40,15 +41,20 @@ void ReadDescriptions(std::FILE* file, CDynamicList<CVendorDescription>& vendors
         DescriptionLine parsed = ParseDescriptionLine(line);
         switch (parsed.kind) {
         case DescriptionLineKind::Vendor:
-            vendor = new CVendorDescription(parsed.id, parsed.text);
-            vendors.Add(vendor, true);
+            inVendor = true;
+            vendor = nullptr;
+            if (only == nullptr || only->count(parsed.id) != 0) {
+                vendor = new CVendorDescription(parsed.id, parsed.text);
+                vendors.Add(vendor, true);
+            }
             break;
         case DescriptionLineKind::RejectedVendor:
             // Its device lines must not end up under the vendor before it.
+            inVendor = false;
             vendor = nullptr;
             break;
         case DescriptionLineKind::Device: {
-            if (vendor == nullptr) break;
+            if (!inVendor) break;
             std::string_view text = parsed.text;
             if (parsed.continuation) {
                 if (!havePlainText) break;
@@ -59,8 +65,10 @@ void ReadDescriptions(std::FILE* file, CDynamicList<CVendorDescription>& vendors
                 lastPlainText.assign(parsed.text);
                 havePlainText = true;
             }
-            vendor->Devices().Add(new CDeviceDescription(parsed.id, parsed.revision, parsed.subsystem, text),
-                                  true);
+            if (vendor != nullptr) {
+                vendor->Devices().Add(new CDeviceDescription(parsed.id, parsed.revision, parsed.subsystem, text),
+                                      true);
+            }
             break;
         }
         case DescriptionLineKind::Ignored:
@@ -70,13 +78,33 @@ void ReadDescriptions(std::FILE* file, CDynamicList<CVendorDescription>& vendors
     }
 }
 
-bool LoadDescriptionFile(const std::string& path, CDynamicList<CVendorDescription>& vendors) {
+bool LoadVendors(const std::string& path, CDynamicList<CVendorDescription>& vendors, const std::set<uint32_t>* only) {
     if (path.empty()) return false;
     std::FILE* file = std::fopen(path.c_str(), "r");
     if (file == nullptr) return false;
-    ReadDescriptions(file, vendors);
+    ReadVendors(file, vendors, only);
     std::fclose(file);
     return true;
+}
+
+}  // namespace
+
+void ReadDescriptions(std::FILE* file, CDynamicList<CVendorDescription>& vendors) {
+    ReadVendors(file, vendors, nullptr);
+}
+
+void ReadDescriptions(std::FILE* file, CDynamicList<CVendorDescription>& vendors,
+                      const std::set<uint32_t>& vendorIds) {
+    ReadVendors(file, vendors, &vendorIds);
+}
+
+bool LoadDescriptionFile(const std::string& path, CDynamicList<CVendorDescription>& vendors) {
+    return LoadVendors(path, vendors, nullptr);
+}
+
+bool LoadDescriptionFile(const std::string& path, CDynamicList<CVendorDescription>& vendors,
+                         const std::set<uint32_t>& vendorIds) {
+    return LoadVendors(path, vendors, &vendorIds);
 }
 
 }  // namespace ardentis

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <set>
 #include <string>
 
 #include "diagnostics/device_description.h"
@@ -18,8 +20,16 @@ inline constexpr size_t kMaxDescriptionLineBytes = 1024;
 // file order. Device lines before the first vendor line, or after a vendor line that was
 // rejected, belong to no vendor and are skipped.
 void ReadDescriptions(std::FILE* file, CDynamicList<CVendorDescription>& vendors);
+// The same for only the vendors whose ID vendorIds holds. The lines of the other vendors are
+// read all the same and kept nowhere: the list holds exactly the entries of those vendors that
+// reading the whole file would give (a continuation may follow another vendor's device text).
+void ReadDescriptions(std::FILE* file, CDynamicList<CVendorDescription>& vendors,
+                      const std::set<uint32_t>& vendorIds);
 
 // Opens path for reading and reads it; false (nothing added) when it cannot be opened.
 bool LoadDescriptionFile(const std::string& path, CDynamicList<CVendorDescription>& vendors);
+// The same for only the vendors whose ID vendorIds holds.
+bool LoadDescriptionFile(const std::string& path, CDynamicList<CVendorDescription>& vendors,
+                         const std::set<uint32_t>& vendorIds);
 
 }  // namespace ardentis

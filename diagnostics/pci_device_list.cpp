@@ -54,8 +54,7 @@ bool PresentAt(IKernelMode* kernel, uint32_t bus, uint32_t device, uint32_t func
 
 PciDeviceList::PciDeviceList(uint32_t scanLimit, bool loadDescriptions, IKernelMode* kernel,
                              const std::string& descriptionPath)
-    : kernel(kernel), scanLimit(scanLimit), descriptionPath(descriptionPath) {
-    if (loadDescriptions) LoadDescriptions();
+    : kernel(kernel), scanLimit(scanLimit), describeFromFile(loadDescriptions), descriptionPath(descriptionPath) {
     lock = new CPUIDMutex(kListLockName, false);
 }
 
@@ -67,7 +66,15 @@ PciDeviceList::~PciDeviceList() {
     vendors.Clear();
 }
 
-void PciDeviceList::LoadDescriptions() { ardentis::LoadDescriptionFile(descriptionPath, vendors); }
+void PciDeviceList::ReadDescriptionsOf(std::set<uint32_t> vendorIds) {
+    if (!describeFromFile) return;
+    for (uint32_t id : vendorIdsRead) vendorIds.erase(id);
+    if (vendorIds.empty()) return;
+    // Only vendors of the same ID compete for a record, and they come in one read, in file
+    // order: the names are those the whole file would give.
+    ardentis::LoadDescriptionFile(descriptionPath, vendors, vendorIds);
+    vendorIdsRead.insert(vendorIds.begin(), vendorIds.end());
+}
 
 PCIDevices* PciDeviceList::GetDevice(int index) {
     if (index < 0 || index >= devices.GetCount()) return nullptr;
@@ -75,11 +82,16 @@ PCIDevices* PciDeviceList::GetDevice(int index) {
 }
 
 void PciDeviceList::Scan(bool describe) {
-    if (kernel == nullptr || lock == nullptr || !lock->Lock(kWaitWithoutLimit)) return;
+    const int first = devices.GetCount();
+    if (Enumerate(describe) && describe) DescribeFrom(first);
+}
+
+bool PciDeviceList::Enumerate(bool readImages) {
+    if (kernel == nullptr || lock == nullptr || !lock->Lock(kWaitWithoutLimit)) return false;
     HardwareLock pciLock(LockKind::AccessPci, kWaitWithoutLimit);
     if (!pciLock.IsLocked()) {
         lock->Unlock();
-        return;
+        return false;
     }
 
     const uint32_t buses = scanLimit / kScanLimitPerBus;
@@ -90,7 +102,7 @@ void PciDeviceList::Scan(bool describe) {
             for (uint32_t function = 0; function < kFunctionsPerDevice; ++function) {
                 if (function > 0 && !PresentAt(kernel, bus, device, function, true)) continue;
                 uint32_t header = 0;
-                ScanFunction(bus, device, function, describe, &header);
+                ScanFunction(bus, device, function, readImages, &header);
                 if (function == 0 && (header & HEADER_MULTI_FUNCTION) == 0) break;
             }
         }
@@ -98,9 +110,20 @@ void PciDeviceList::Scan(bool describe) {
 
     // "CPUIDSDK" goes first; the "Access_PCI" guard releases on return.
     lock->Unlock();
+    return true;
 }
 
-void PciDeviceList::ScanFunction(uint32_t bus, uint32_t device, uint32_t function, bool describe,
+void PciDeviceList::DescribeFrom(int first) {
+    std::set<uint32_t> vendorIds;
+    for (int i = first; i < devices.GetCount(); ++i) {
+        vendorIds.insert(devices.GetAt(i)->vendorId);
+        vendorIds.insert(devices.GetAt(i)->subSystemVendorId);
+    }
+    ReadDescriptionsOf(vendorIds);
+    for (int i = first; i < devices.GetCount(); ++i) Describe(devices.GetAt(i));
+}
+
+void PciDeviceList::ScanFunction(uint32_t bus, uint32_t device, uint32_t function, bool readImage,
                                  uint32_t* header) {
     auto* record = new PCIDevices();
     record->bus = bus;
@@ -122,10 +145,7 @@ void PciDeviceList::ScanFunction(uint32_t bus, uint32_t device, uint32_t functio
     record->subSystemVendorId = subsystem & SUBSYSTEM_VENDOR_MASK;
     record->subSystemDeviceId = subsystem >> SUBSYSTEM_DEVICE_SHIFT;
 
-    if (describe) {
-        kernel->ReadPciDeviceRegisters(record);
-        Describe(record);
-    }
+    if (readImage) kernel->ReadPciDeviceRegisters(record);
 
     *header = ReadConfigDword(kernel, bus, device, function, REG_HEADER);
     devices.Add(record, true);
@@ -134,6 +154,7 @@ void PciDeviceList::ScanFunction(uint32_t bus, uint32_t device, uint32_t functio
 void PciDeviceList::Describe(PCIDevices* record) {
     if (record == nullptr) return;
     FreeNames(record);
+    ReadDescriptionsOf({record->vendorId, record->subSystemVendorId});
 
     bool matched = false;
     for (recentVendors.MoveFirst(); recentVendors.IsValid() && !matched; recentVendors.MoveNext()) {

@@ -37,11 +37,13 @@ private:
     CDynamicNode<T>* cursor_ = nullptr;
 };
 
+// One node per item: no virtual functions, so a node is three words (the lists hold one per
+// register slot of every logical processor).
 template <typename T>
 class CDynamicNode {
 public:
     CDynamicNode(T* item, bool owns) : item(item), owns(owns) {}
-    virtual ~CDynamicNode() {
+    ~CDynamicNode() {
         if (owns) {
             delete item;
         }

@@ -1,6 +1,7 @@
 #include "sim/machine.h"
 
 #include <cstring>
+#include <new>
 
 namespace sim {
 
@@ -89,7 +90,9 @@ CpuidRegs Machine::AmdTopology(CpuidRegs regs, uint32_t apicId) const {
 }
 
 RamRegion& Machine::AddRam(uint64_t base, uint64_t size) {
-    ram.push_back(RamRegion{base, std::vector<uint8_t>(size, 0)});
+    auto* bytes = static_cast<uint8_t*>(std::calloc(size, 1));
+    if (bytes == nullptr) throw std::bad_alloc();
+    ram.push_back(RamRegion{base, size, std::unique_ptr<uint8_t[], RamRegion::Free>(bytes)});
     return ram.back();
 }
 
@@ -99,9 +102,9 @@ uint8_t* Machine::RamAt(uint64_t address, uint64_t length) {
 
 const uint8_t* Machine::RamAt(uint64_t address, uint64_t length) const {
     for (const RamRegion& region : ram) {
-        if (address >= region.base && address - region.base <= region.bytes.size() &&
-            length <= region.bytes.size() - (address - region.base))
-            return region.bytes.data() + (address - region.base);
+        if (address >= region.base && address - region.base <= region.size &&
+            length <= region.size - (address - region.base))
+            return region.bytes.get() + (address - region.base);
     }
     return nullptr;
 }

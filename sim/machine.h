@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <optional>
@@ -74,9 +75,16 @@ struct EcamWindow {
     uint8_t startBus = 0, endBus = 0;
 };
 
+// Memory of the machine, zero until written. The bytes come from calloc, which hands out a
+// large block as fresh zero pages without writing them: the megabyte of low memory, say, takes
+// host memory in the process the simulation runs in only where the machine's tables are.
 struct RamRegion {
+    struct Free {
+        void operator()(uint8_t* bytes) const { std::free(bytes); }
+    };
     uint64_t base = 0;
-    std::vector<uint8_t> bytes;
+    uint64_t size = 0;
+    std::unique_ptr<uint8_t[], Free> bytes;
 };
 
 struct HpetDevice {

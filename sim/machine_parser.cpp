@@ -592,7 +592,7 @@ private:
         RamRegion& area = m_->AddRam(acpiArea_, size + kAcpiAreaSlack);
         uint64_t at = 0;
         for (const auto& t : tables_) {
-            std::copy(t.second.begin(), t.second.end(), area.bytes.begin() + at);
+            std::copy(t.second.begin(), t.second.end(), area.bytes.get() + at);
             if (!m_->acpiTables.count(t.first))
                 m_->acpiTables[t.first] = {acpiArea_ + at, static_cast<uint32_t>(t.second.size())};
             at += (t.second.size() + kAcpiTableAlignment - 1) / kAcpiTableAlignment * kAcpiTableAlignment;

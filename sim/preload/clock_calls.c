@@ -2,7 +2,8 @@
  * counter reads would trap on every clock_gettime; the system call gives the same time for a
  * fraction of that cost. A read of a clock that the counter drives primes the RDTSC trap
  * first: programs time the counter against these clocks (a clock read, RDTSC, wait, a clock
- * read, RDTSC), and both RDTSCs must then cost the same. */
+ * read, RDTSC), and both RDTSCs must then cost the same. Only threads that read the counter
+ * themselves are primed (tsc_trap.h). */
 #include <stddef.h>
 #include <sys/syscall.h>
 #include <sys/time.h>

@@ -23,6 +23,11 @@ static uintptr_t vdsoEnd;
 static bool trapping;
 /* Set while the library runs an RDTSC of its own, which is not the program's. */
 static __thread bool priming;
+/* Set once the thread has read the counter itself (the thread that loaded the library from the
+ * start): only such threads are primed. A thread that never reads it, such as one that only
+ * sleeps and makes driver requests, then takes no trap at all, as on a real machine, and its
+ * stack holds no signal frame. */
+static __thread bool readsCounter;
 
 static void find_vdso(void)
 {
@@ -109,6 +114,8 @@ bool tsc_trap_emulate(ucontext_t *uc)
     if ((uintptr_t)ip >= vdsoStart && (uintptr_t)ip < vdsoEnd) {
         counter = host_counter(withAux, &aux);
     } else {
+        if (!priming)
+            readsCounter = true;
         preload_take_pending_affinity();
         if (!bridge_rdtsc(atNs, &counter, &aux))
             counter = host_counter(withAux, &aux);
@@ -135,13 +142,14 @@ bool tsc_trap_enable(void)
         return false;
     }
     trapping = true;
+    readsCounter = true;
     tsc_trap_prime();
     return true;
 }
 
 void tsc_trap_prime(void)
 {
-    if (!trapping || priming)
+    if (!trapping || priming || !readsCounter)
         return;
     priming = true;
     (void)read_counter(false, &(unsigned){0});

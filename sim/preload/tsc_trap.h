@@ -15,7 +15,9 @@ bool tsc_trap_enable(void);
 
 /* Takes one trap of the library's own (not counted), so that the program's next RDTSC finds
  * the trap path warm. The first trap after a pause costs several times a warm one, and an
- * interval timed between a clock read and an RDTSC would otherwise lose that difference. */
+ * interval timed between a clock read and an RDTSC would otherwise lose that difference.
+ * Only in the thread that loaded the library and in threads that have run an RDTSC or RDTSCP
+ * of their own: the others do nothing here. */
 void tsc_trap_prime(void);
 
 /* Emulates the trapped instruction at the context's RIP when it is RDTSC or RDTSCP; false

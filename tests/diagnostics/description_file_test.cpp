@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,13 +27,18 @@ std::vector<std::string> Dump(CDynamicList<CVendorDescription>& vendors) {
     return lines;
 }
 
-std::vector<std::string> Read(const std::string& content) {
+// The whole content read, or only the vendors of vendorIds when it is given.
+std::vector<std::string> Read(const std::string& content, const std::set<uint32_t>* vendorIds = nullptr) {
     CDynamicList<CVendorDescription> vendors;
     std::string copy = content;  // fmemopen wants a writable buffer
     std::FILE* file = fmemopen(copy.data(), copy.size(), "r");
     EXPECT_NE(nullptr, file);
     if (file == nullptr) return {};
-    ardentis::ReadDescriptions(file, vendors);
+    if (vendorIds != nullptr) {
+        ardentis::ReadDescriptions(file, vendors, *vendorIds);
+    } else {
+        ardentis::ReadDescriptions(file, vendors);
+    }
     std::fclose(file);
     return Dump(vendors);
 }
@@ -104,10 +110,41 @@ TEST(DescriptionFileTest, ReadsCrLfLineEndsAndALastLineWithoutEnd) {
     EXPECT_EQ((Lines{"1022 AMD", "  1450 00 00000000 Root"}), Read("1022=AMD\r\n1022:1450=Root"));
 }
 
+// Reading some vendors gives exactly their part of the whole file's list: every vendor line of
+// those IDs, in file order, with its devices; a continuation under a kept vendor follows the
+// last plain text even when that was a left-out vendor's.
+TEST(DescriptionFileTest, ChosenVendorsAreTheirPartOfTheWholeList) {
+    const std::string content =
+        "1022=AMD\n"
+        "1022:1450=Root\n"
+        "8086=Intel\n"
+        "8086:1237=PMC\n"
+        "1043=ASUSTeK\n"
+        "1043:8877==, rev 2\n"
+        "8086=Intel again\n"
+        "8086:7000=PIIX3\n"
+        "10zz=Broken vendor\n"
+        "10zz:2222==, orphan\n";
+    const Lines whole = Read(content);
+    const struct {
+        std::set<uint32_t> ids;
+        Lines expected;
+    } cases[] = {
+        {{0x8086}, {"8086 Intel", "  1237 00 00000000 PMC", "8086 Intel again", "  7000 00 00000000 PIIX3"}},
+        {{0x1043}, {"1043 ASUSTeK", "  8877 00 00000000 PMC, rev 2"}},
+        {{0x1022, 0x1043, 0x8086}, whole},
+        {{0x0000, 0xFFFF}, {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.expected, Read(content, &c.ids));
+    }
+}
+
 TEST(DescriptionFileTest, MissingFileLoadsNothing) {
     CDynamicList<CVendorDescription> vendors;
     EXPECT_FALSE(ardentis::LoadDescriptionFile("/nonexistent/pcidevs.txt", vendors));
     EXPECT_FALSE(ardentis::LoadDescriptionFile("", vendors));
+    EXPECT_FALSE(ardentis::LoadDescriptionFile("/nonexistent/pcidevs.txt", vendors, {0x1022}));
     EXPECT_EQ(0, vendors.GetCount());
 }
 

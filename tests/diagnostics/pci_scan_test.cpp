@@ -161,6 +161,26 @@ TEST(PciScanTest, DescribingScanReadsTheImageAndNamesEachFunction) {
     EXPECT_EQ(4096, usbRecord->registerSize);
 }
 
+// The file is read for the vendors being named; a record of another vendor named after the
+// scan gets the names the whole file gives it (the second vendor line of an ID included).
+TEST(PciScanTest, RecordsNamedAfterADescribingScanGetTheWholeFilesNames) {
+    FakePciKernel kernel;
+    kernel.Add(MakeFunction(0, 0, 0, 0x14501022, kHostBridgeClass, 0, false));
+    TempDescriptionFile file(
+        "1022=AMD\n1022:1450=Root Complex\n8086=Intel\n8086:1237=PMC\n1043=ASUSTeK\n"
+        "8086=Intel again\n8086:7000=PIIX3\n");
+    PciDeviceList list(32, true, &kernel, file.Path());
+    list.Scan(true);
+    ASSERT_EQ(1, list.Devices().GetCount());
+    EXPECT_STREQ("Root Complex", list.GetDevice(0)->deviceName);
+
+    DescribedRecord piix(0x8086, 0x7000, 0x1043, 0x0001);
+    list.Describe(&piix);
+    EXPECT_EQ("Intel again", piix.Vendor());
+    EXPECT_EQ("PIIX3", piix.Device());
+    EXPECT_EQ("ASUSTeK", piix.SubVendor());
+}
+
 TEST(PciScanTest, EachScanAppendsAnotherSet) {
     FakePciKernel kernel;
     kernel.Add(MakeFunction(0, 0, 0, 0x14501022, kHostBridgeClass, 0, false));

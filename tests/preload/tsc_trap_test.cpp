@@ -50,6 +50,7 @@ struct ProbeRun {
     uint64_t rateTicks = 0, rateNs = 0;
     CounterReading thread;
     uint64_t executed = 0;
+    size_t clockStackThroughLibrary = 0, clockStackThroughSystemCall = 0;
 };
 
 ProbeRun RunProbe(const std::string& machine, const std::string& environment = "")
@@ -72,6 +73,8 @@ ProbeRun RunProbe(const std::string& machine, const std::string& environment = "
             lines >> run.rateTicks >> run.rateNs;
         } else if (kind == "thread") {
             lines >> run.thread.aux >> run.thread.rdtscp;
+        } else if (kind == "clockstack") {
+            lines >> run.clockStackThroughLibrary >> run.clockStackThroughSystemCall;
         } else if (kind == "executed") {
             lines >> run.executed;
         } else {
@@ -144,6 +147,19 @@ TEST_F(TscTrap, CounterRunsAtTheMachinesRateWhileTheHostClockKeepsItsTime)
         ASSERT_GT(run.rateNs, 0u);
         EXPECT_NEAR(static_cast<double>(run.rateTicks) / static_cast<double>(run.rateNs), c.ghz, c.ghz * 0.02);
     }
+}
+
+// A thread that never reads the counter itself takes no trap when it reads the clock: its
+// stack holds no signal frame (over a kilobyte on any x86-64 host: registers, signal
+// information and the floating-point state), as on a real machine. Reading the clock
+// through the C library writes no more of it than the system call alone does.
+TEST_F(TscTrap, AThreadThatOnlyReadsTheClockTakesNoTrap)
+{
+    const ProbeRun run = RunProbe(fixture_);
+    ASSERT_EQ(run.shell.exitCode, 0) << run.shell.output;
+    ASSERT_GT(run.clockStackThroughSystemCall, 0u) << run.shell.output;
+    constexpr size_t kLessThanASignalFrame = 1024;
+    EXPECT_LT(run.clockStackThroughLibrary, run.clockStackThroughSystemCall + kLessThanASignalFrame);
 }
 
 // The preload's figures count the program's trapped instructions (beside its CPUIDs).
