@@ -34,7 +34,7 @@ AmdCpuNode::AmdCpuNode(const CpuIdentification& identification, const AmdNodeRec
                        IKernelMode* kernel)
     : identification(identification),
       nodeRecord(nodeRecord),
-      kernel(kernel != nullptr ? kernel : ardentis::ProcessKernelMode()) {}
+      kernel(ardentis::KernelOrProcess(kernel)) {}
 
 AmdCpuNode::~AmdCpuNode() = default;
 

@@ -7,16 +7,12 @@ namespace {
 
 constexpr uint16_t kFirstNodeFamily = 0x0F;
 
-IKernelMode* KernelOrProcess(IKernelMode* kernel) {
-    return kernel != nullptr ? kernel : ardentis::ProcessKernelMode();
-}
-
 }  // namespace
 
 AmdCpuPackage::AmdCpuPackage(int packageNumber, const CpuIdentification* cpuId, std::vector<AmdNodeRecord> nodes,
                              IKernelMode* kernel)
     : CpuPackage(static_cast<uintptr_t>(packageNumber), amd::PackageNameFromBrand(cpuId->brand), cpuId,
-                 cpuId->family < kFirstNodeFamily, KernelOrProcess(kernel)),
+                 cpuId->family < kFirstNodeFamily, ardentis::KernelOrProcess(kernel)),
       nodes(std::move(nodes)) {}
 
 AmdCpuPackage::~AmdCpuPackage() = default;

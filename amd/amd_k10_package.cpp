@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr int kNoTimeLimit = -1;
-
 bool HasSmuNodes(const CpuIdentification& id) {
     const int group = id.model & 0xF0;
     return id.family == 0x15 && (group == 0x60 || group == 0x70);

@@ -38,10 +38,7 @@ int64_t AmdK11CpuHardwareProvider::GetCoreVoltage() { return CurrentPstateValue(
 
 int64_t AmdK11CpuHardwareProvider::GetCoreRatio() { return CurrentPstateValue(amd::K11RatioFromPstate); }
 
-int64_t AmdK11CpuHardwareProvider::GetBaseRatio() {
-    uint64_t pstate0 = 0;
-    return GetMsr(amd::kMsrPstate0, pstate0) ? amd::K11RatioFromPstate(pstate0) : 0;
-}
+int64_t AmdK11CpuHardwareProvider::GetBaseRatio() { return BasePstateRatio(amd::K11RatioFromPstate); }
 
 std::string AmdK11CpuHardwareProvider::GetCodename() { return amd::MatchName(kCodenames, amd::CommonFacts(*this)); }
 

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int kNoTimeLimit = -1;
-
 // Two cores share node 0's thermal register when CPUID reports more than one logical
 // processor in the package.
 bool IsDualCore(IKernelMode* kernel) {
@@ -74,15 +72,5 @@ void AmdK8Package::AttachTemperature(Block<Thread>& core, const std::shared_ptr<
 }
 
 void AmdK8Package::Update(IKernelMode* kernel) {
-    UpdateUtilization();
-    {
-        HardwareLock sdk(LockKind::CpuidSdk, kNoTimeLimit);
-        HardwareLock pci(LockKind::AccessPci, kNoTimeLimit);
-        RefreshThreadRegisters();
-        UpdateSensors(*this,
-                      {&InfoFieldType::Temperature, &InfoFieldType::Ratio, &InfoFieldType::Frequency,
-                      &InfoFieldType::Voltage, &InfoFieldType::Utilization},
-                      kernel);
-    }
-    UpdateBusClock();
+    UpdateFromRegisters(kernel);
 }

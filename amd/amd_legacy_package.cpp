@@ -11,12 +11,6 @@
 
 namespace {
 
-constexpr int kNoTimeLimit = -1;
-
-IKernelMode* KernelOrProcess(IKernelMode* kernel) {
-    return kernel != nullptr ? kernel : ardentis::ProcessKernelMode();
-}
-
 // K5 up to model 5, K6 from model 6 on, K7.
 std::shared_ptr<CpuHardwareProvider> NewProvider(const CpuIdentification& id, IKernelMode* kernel) {
     if (id.family == 6) {
@@ -36,7 +30,7 @@ std::shared_ptr<CpuHardwareProvider> NewProvider(const CpuIdentification& id, IK
 AmdLegacyPackage::AmdLegacyPackage(int packageNumber, const CpuIdentification* cpuId, bool legacyTopology,
                                    IKernelMode* kernel)
     : CpuPackage(static_cast<uintptr_t>(packageNumber), cpuId->brand, cpuId, legacyTopology,
-                 KernelOrProcess(kernel)) {}
+                 ardentis::KernelOrProcess(kernel)) {}
 
 std::string AmdLegacyPackage::FormatName(const std::string& brand) {
     return brand;

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int kNoTimeLimit = -1;
-
 constexpr uint16_t kFamilyK8 = 0x0F;
 constexpr uint16_t kFamily10h = 0x10;
 constexpr uint16_t kFamily15h = 0x15;

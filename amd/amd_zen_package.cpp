@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int kNoTimeLimit = -1;
 constexpr uint16_t kFamily17h = 0x17;
 
 using CorePlace = std::tuple<int, int, int, int>;

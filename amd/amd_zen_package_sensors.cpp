@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int kNoTimeLimit = -1;
-
 // HWCR bit 24 (TscFreqSel): the time-stamp counter runs at the P0 clock.
 constexpr uint32_t MSR_AMD_HWCR = 0xC0010015;
     constexpr uint64_t HWCR_TSC_FREQ_SEL = 1ull << 24;

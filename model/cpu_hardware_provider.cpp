@@ -11,7 +11,7 @@ constexpr unsigned kMsrHighShift = 32;
 
 CpuHardwareProvider::CpuHardwareProvider(const CpuIdentification& cpuId, IKernelMode* kernel)
     : cpuId(cpuId),
-      kernel(kernel != nullptr ? kernel : ardentis::ProcessKernelMode()),
+      kernel(ardentis::KernelOrProcess(kernel)),
       msrReadable(ardentis::IsProcessMsrReadable) {}
 
 CpuHardwareProvider::~CpuHardwareProvider() = default;

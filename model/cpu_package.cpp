@@ -1,6 +1,7 @@
 #include "model/cpu_package.h"
 
 #include "model/cpu_hardware_provider.h"
+#include "model/sensor_pass.h"
 #include "model/system_bus_provider.h"
 #include "platform/hardware_lock.h"
 
@@ -77,4 +78,18 @@ void CpuPackage::UpdateBusClock() {
         return;
     }
     busProvider->Update(cores.front()->children.begin()->second->provider);
+}
+
+void CpuPackage::UpdateFromRegisters(IKernelMode* kernel) {
+    UpdateUtilization();
+    {
+        HardwareLock sdk(LockKind::CpuidSdk, kNoTimeLimit);
+        HardwareLock pci(LockKind::AccessPci, kNoTimeLimit);
+        RefreshThreadRegisters();
+        UpdateSensors(*this,
+                      {&InfoFieldType::Temperature, &InfoFieldType::Ratio, &InfoFieldType::Frequency,
+                       &InfoFieldType::Voltage, &InfoFieldType::Utilization},
+                      kernel);
+    }
+    UpdateBusClock();
 }

@@ -53,6 +53,10 @@ public:
 protected:
     // Pins the calling thread to each thread's processor and refreshes its provider's registers.
     void RefreshThreadRegisters();
+    // The whole refresh of a package whose sensors all read cached registers: the loads; under
+    // "CPUIDSDK" and "Access_PCI" every thread's registers and the temperature, ratio,
+    // frequency, voltage and load sensors; then the bus clock.
+    void UpdateFromRegisters(IKernelMode* kernel);
 
     IKernelMode* kernel;
     CSysInfo sysInfo;

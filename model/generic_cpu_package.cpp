@@ -13,18 +13,8 @@
 #include <map>
 #include <set>
 
-namespace {
-
-constexpr int kNoTimeLimit = -1;
-
-IKernelMode* KernelOrProcess(IKernelMode* kernel) {
-    return kernel != nullptr ? kernel : ardentis::ProcessKernelMode();
-}
-
-}  // namespace
-
 GenericCpuPackage::GenericCpuPackage(int position, const CpuIdentification* cpuId, IKernelMode* kernel)
-    : CpuPackage(static_cast<uintptr_t>(position), cpuId->brand, cpuId, false, KernelOrProcess(kernel)) {}
+    : CpuPackage(static_cast<uintptr_t>(position), cpuId->brand, cpuId, false, ardentis::KernelOrProcess(kernel)) {}
 
 std::string GenericCpuPackage::FormatName(const std::string& brand) {
     return brand;
@@ -85,15 +75,5 @@ void GenericCpuPackage::CreateSensors(IKernelMode*) {
 }
 
 void GenericCpuPackage::Update(IKernelMode* kernel) {
-    UpdateUtilization();
-    {
-        HardwareLock sdk(LockKind::CpuidSdk, kNoTimeLimit);
-        HardwareLock pci(LockKind::AccessPci, kNoTimeLimit);
-        RefreshThreadRegisters();
-        UpdateSensors(*this,
-                      {&InfoFieldType::Temperature, &InfoFieldType::Ratio, &InfoFieldType::Frequency,
-                       &InfoFieldType::Voltage, &InfoFieldType::Utilization},
-                      kernel);
-    }
-    UpdateBusClock();
+    UpdateFromRegisters(kernel);
 }

@@ -16,16 +16,11 @@
 
 namespace {
 
-constexpr int kNoTimeLimit = -1;
 constexpr uint16_t kFirstNonLegacyFamily = 15;
 
 // Package, cores, graphics, memory.
 constexpr uint32_t kEnergyRegisters[] = {MSR_PKG_ENERGY_STATUS, MSR_PP0_ENERGY_STATUS, MSR_PP1_ENERGY_STATUS,
                                          MSR_DRAM_ENERGY_STATUS};
-
-IKernelMode* KernelOrProcess(IKernelMode* kernel) {
-    return kernel != nullptr ? kernel : ardentis::ProcessKernelMode();
-}
 
 }  // namespace
 
@@ -36,7 +31,7 @@ bool LegacyCpuPackage::UsesLegacyTopology(const CpuIdentification& cpuId) {
 LegacyCpuPackage::LegacyCpuPackage(int position, const CpuIdentification* cpuId, CArdentis* engine,
                                    IKernelMode* kernel)
     : CpuPackage(static_cast<uintptr_t>(position), cpuId->brand, cpuId, UsesLegacyTopology(*cpuId),
-                 KernelOrProcess(kernel)),
+                 ardentis::KernelOrProcess(kernel)),
       engine(engine),
       msrReadable(ardentis::IsProcessMsrReadable) {}
 

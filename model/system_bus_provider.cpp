@@ -13,7 +13,7 @@ constexpr uint32_t kBaseClockWindowUs = 5000;
 }  // namespace
 
 SystemBusProvider::SystemBusProvider(bool skipMeasurement, bool waitOnTimer, IKernelMode* kernel)
-    : kernel(kernel != nullptr ? kernel : ardentis::ProcessKernelMode()),
+    : kernel(ardentis::KernelOrProcess(kernel)),
       skipMeasurement(skipMeasurement),
       waitOnTimer(waitOnTimer),
       timer(this->kernel) {

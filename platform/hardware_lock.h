@@ -7,6 +7,9 @@
 
 class CPUIDMutex;
 
+// The timeout that waits as long as it takes.
+inline constexpr int kNoTimeLimit = -1;
+
 class HardwareLock {
 public:
     // Takes the kind's lock object; not locked yet.

@@ -8,4 +8,9 @@ namespace ardentis {
 // The driver client singleton (CKernelMode) as IKernelMode*.
 IKernelMode* ProcessKernelMode();
 
+// kernel, or the process-wide object when none is given.
+inline IKernelMode* KernelOrProcess(IKernelMode* kernel) {
+    return kernel != nullptr ? kernel : ProcessKernelMode();
+}
+
 }  // namespace ardentis

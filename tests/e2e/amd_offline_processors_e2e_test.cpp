@@ -14,19 +14,9 @@ namespace {
 
 using namespace e2e;
 
-// Columns at 80 columns: the load cell starts after the average.
-constexpr size_t kLoadColumn80 = 68;
-
 // The label a Zen core's row starts with (two-digit numbers leave no room for the "T").
 std::string ZenCoreLabel(int core) {
     return "  Core #" + std::to_string(core) + (core < 10 ? " T:" : " :");
-}
-
-const std::string* RowStartingWith(const std::vector<std::string>& rows, const std::string& label) {
-    for (const auto& row : rows) {
-        if (ColumnOf(row, label) == 1) return &row;
-    }
-    return nullptr;
 }
 
 bool LoadIs(const std::string& row, const std::string& load) {
@@ -58,19 +48,18 @@ TEST(AmdOfflineProcessors, ZenCoresWithAnOnlineThreadKeepTheirRows) {
         // The sibling's load shows once a refresh has measured it.
         ASSERT_TRUE(tmux.WaitFor([&](const std::string&) {
             const auto rows = tmux.Capture();
-            const std::string* row = RowStartingWith(rows, loadedLabel);
-            return row != nullptr && LoadIs(*row, "50%");
+            return LoadIs(RowWith(rows, loadedLabel), "50%");
         })) << tmux.Screen();
         const auto rows = tmux.Capture();
-        ASSERT_NE(RowStartingWith(rows, "Tccd #0 Tem:"), nullptr) << tmux.Screen();
-        ASSERT_NE(RowStartingWith(rows, "Tccd #1 Tem:"), nullptr) << tmux.Screen();
+        ASSERT_NE(RowWith(rows, "Tccd #0 Tem:"), "") << tmux.Screen();
+        ASSERT_NE(RowWith(rows, "Tccd #1 Tem:"), "") << tmux.Screen();
         for (int core = 0; core < 16; ++core) {
-            const std::string* row = RowStartingWith(rows, ZenCoreLabel(core));
-            ASSERT_NE(row, nullptr) << core << "\n" << tmux.Screen();
-            EXPECT_NE(row->find("\u00B0C"), std::string::npos) << *row;
-            EXPECT_NE(ColumnOf(*row, "%"), std::string::npos) << *row;
+            const std::string row = RowWith(rows, ZenCoreLabel(core));
+            ASSERT_NE(row, "") << core << "\n" << tmux.Screen();
+            EXPECT_NE(row.find("\u00B0C"), std::string::npos) << row;
+            EXPECT_NE(ColumnOf(row, "%"), std::string::npos) << row;
         }
-        EXPECT_EQ(RowStartingWith(rows, ZenCoreLabel(16)), nullptr);
+        EXPECT_EQ(RowWith(rows, ZenCoreLabel(16)), "");
         tmux.SendKeys("q");
         EXPECT_EQ(tmux.WaitForExit(20), 0);
     }
@@ -88,8 +77,8 @@ TEST(AmdOfflineProcessors, PhenomCoreWithItsOnlyProcessorOfflineIsGone) {
     TmuxSession tmux(Monitor(machine.Path()), 80, 24, Env("C.UTF-8"));
     ASSERT_TRUE(tmux.WaitFor([&](const std::string&) {
         const auto rows = tmux.Capture();
-        const std::string* die = RowStartingWith(rows, "Tctl #0 Tem:");
-        return die != nullptr && die->find("\u00B0C") != std::string::npos && ColumnOf(*die, "%") != std::string::npos;
+        const std::string die = RowWith(rows, "Tctl #0 Tem:");
+        return die.find("\u00B0C") != std::string::npos && ColumnOf(die, "%") != std::string::npos;
     })) << tmux.Screen();
     tmux.SendKeys("q");
     EXPECT_EQ(tmux.WaitForExit(20), 0);

@@ -4,7 +4,9 @@
 
 #include "support/tmux_session.h"
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 namespace e2e {
 
@@ -26,6 +28,15 @@ inline bool ShowsBoxes(const std::string& screen) {
            screen.find("Core #0 Tem:") != std::string::npos;
 }
 
+// A package box with a temperature in it (AMD packages label their lines by die, CCD or core).
+inline bool ShowsPackageBox(const std::string& screen) {
+    return screen.find("Processor #0: Temperature Readings") != std::string::npos &&
+           screen.find("\u00B0C") != std::string::npos;
+}
+
+// Column of the load cell at 80 columns, after the minimum, maximum and average.
+inline constexpr size_t kLoadColumn80 = 68;
+
 // Column of text in a row, or npos; counts characters, not bytes.
 inline size_t ColumnOf(const std::string& row, const std::string& text) {
     const size_t byte = row.find(text);
@@ -35,6 +46,14 @@ inline size_t ColumnOf(const std::string& row, const std::string& text) {
         if ((static_cast<unsigned char>(row[i]) & 0xC0) != 0x80) ++column;
     }
     return column;
+}
+
+// The row that starts (after the frame) with label, or an empty text.
+inline std::string RowWith(const std::vector<std::string>& rows, const std::string& label) {
+    for (const auto& row : rows) {
+        if (ColumnOf(row, label) == 1) return row;
+    }
+    return {};
 }
 
 // Screen columns of a row (UTF-8 characters).

@@ -15,13 +15,6 @@ namespace {
 
 using namespace e2e;
 
-constexpr size_t kLoadColumn80 = 68;
-
-bool ShowsPackageBox(const std::string& screen) {
-    return screen.find("Processor #0: Temperature Readings") != std::string::npos &&
-           screen.find("\u00B0C") != std::string::npos;
-}
-
 struct Screen {
     const char* machine;
     const char* model;     // row 1, after "Model      : "

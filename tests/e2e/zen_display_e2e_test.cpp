@@ -13,22 +13,6 @@ namespace {
 
 using namespace e2e;
 
-// Columns of the minimum, maximum, average and load cells at 80 columns.
-constexpr size_t kLoadColumn80 = 68;
-
-bool ShowsPackageBox(const std::string& screen) {
-    return screen.find("Processor #0: Temperature Readings") != std::string::npos &&
-           screen.find("\u00B0C") != std::string::npos;
-}
-
-// The row that starts (after the frame) with label, or an empty text.
-std::string RowWith(const std::vector<std::string>& rows, const std::string& label) {
-    for (const auto& row : rows) {
-        if (ColumnOf(row, label) == 1) return row;
-    }
-    return {};
-}
-
 bool HasLoad(const std::string& row, size_t loadColumn = kLoadColumn80) {
     const size_t percent = ColumnOf(row, "%");
     return percent != std::string::npos && percent > loadColumn;
