@@ -78,6 +78,13 @@ void RefreshTick() {
     wrefresh(display.window);
 }
 
+// What the hardware model could not read, once, on standard error.
+void SayNotices(const System& system) {
+    for (const std::string& notice : system.GetNotices()) {
+        std::fprintf(stderr, "ardentis: %s\n", notice.c_str());
+    }
+}
+
 // Ends a start-up that a signal interrupted: what was opened is closed (the engine threads
 // stop with the systems; the lock objects close when the process ends).
 int EndStartup(int status) {
@@ -88,7 +95,9 @@ int EndStartup(int status) {
 // --dump [FILE]: the register dump without the display.
 int RunDump(const std::string& path) {
     System* system = System::Instance();
-    system->Init();
+    if (system->Init() == kSystemOk) {
+        SayNotices(*system);
+    }
     int result = 0;
     if (path == "-") {
         // A reader that stops early (| head) ends the dump quietly, with its locks closed.
@@ -121,6 +130,7 @@ int RunMonitor() {
         return kStatusFailed;
     }
     Say("OK", true);
+    SayNotices(*system);
     if (StopSignal() != 0) {
         return EndStartup(StopSignalExitStatus());
     }

@@ -61,7 +61,7 @@ int CArdentis::Initialize() {
     if (!kernel->IsDriverVersionSupported()) {
         return kEngineDriverUnsupported;
     }
-    threadIndex = std::make_unique<CThreadIndex>(kernel, UseMpTableForTopology());
+    threadIndex = std::make_shared<CThreadIndex>(kernel, UseMpTableForTopology());
     if (threadIndex->GetPackageMap().empty()) {
         return kEngineNoProcessors;
     }
@@ -247,6 +247,13 @@ void CArdentis::MapTopology() {
         return;
     }
     coreMap = BuildCoreMap(threadIndex->GetCpuMap());
+    packageCores = GroupCoresByPackage(coreMap);
+}
+
+const std::vector<const CoreMap::value_type*>& CArdentis::GetCoresOfPackage(int package) const {
+    static const std::vector<const CoreMap::value_type*> none;
+    const auto found = packageCores.find(package);
+    return found != packageCores.end() ? found->second : none;
 }
 
 float CArdentis::MeasureCpuClock(IHwTimer* timer, bool busyWait) { return ::MeasureCpuClock(timer, busyWait); }

@@ -6,12 +6,12 @@
 #include "platform/hardware_lock.h"
 
 CpuPackage::CpuPackage(uintptr_t source, std::string name, const CpuIdentification* cpuId,
-                       bool legacyTopology, IKernelMode* kernel)
+                       bool legacyTopology, IKernelMode* kernel, std::shared_ptr<CThreadIndex> topology)
     : Device(DeviceType::CPU, std::move(name)),
       kernel(kernel),
       cpuId(cpuId),
       source(source),
-      threadIndex(kernel, legacyTopology) {}
+      threadIndex(topology ? std::move(topology) : std::make_shared<CThreadIndex>(kernel, legacyTopology)) {}
 
 CpuPackage::~CpuPackage() = default;
 

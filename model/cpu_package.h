@@ -21,9 +21,10 @@ struct CpuIdentification;
 class CpuPackage : public Device, public IUtilization, public IFrequency {
 public:
     // source: the vendor model's handle for this package (not owned); legacyTopology: take
-    // APIC IDs from the MP table.
+    // APIC IDs from the MP table. topology: the machine's topology walk, shared by the packages
+    // of one system; without it the package walks the processors itself.
     CpuPackage(uintptr_t source, std::string name, const CpuIdentification* cpuId, bool legacyTopology,
-               IKernelMode* kernel);
+               IKernelMode* kernel, std::shared_ptr<CThreadIndex> topology = nullptr);
     ~CpuPackage() override;
 
     // One-time set-up under the "CPUIDSDK" lock: topology, sensors, first readings.
@@ -46,7 +47,7 @@ public:
     const std::vector<std::shared_ptr<Block<Thread>>>& GetCores() const { return cores; }
     const CpuIdentification* GetCpuIdentification() const { return cpuId; }
     const std::shared_ptr<SystemBusProvider>& GetBusProvider() const { return busProvider; }
-    const CThreadIndex& GetThreadIndex() const { return threadIndex; }
+    const CThreadIndex& GetThreadIndex() const { return *threadIndex; }
     uintptr_t GetSource() const { return source; }
     bool IsInitialized() const { return initialized; }
 
@@ -64,7 +65,7 @@ protected:
     uintptr_t source;
     std::vector<std::shared_ptr<Block<Thread>>> cores;
     std::shared_ptr<SystemBusProvider> busProvider;
-    CThreadIndex threadIndex;
+    std::shared_ptr<CThreadIndex> threadIndex;  // never null
     AffinityHelper affinity;
     bool initialized = false;
 };

@@ -25,17 +25,11 @@ constexpr double kEighths = 8.0;
 constexpr uint32_t kCcdTempMask = 0x7FF;
 constexpr uint32_t kCcdTempValid = 1u << 11;
 
-std::vector<int> CpuList(const std::string& text) {
-    std::vector<int> cpus;
-    for (uint64_t c : ParseList(text)) cpus.push_back(static_cast<int>(c));
-    return cpus;
-}
-
 class SmnTemperature : public LiveRegister {
 public:
     SmnTemperature(const LiveParams& p, int node)
         : min_(p.Number("min", 35)), max_(p.Number("max", 65)), period_(p.Number("period", 50)),
-          cpus_(CpuList(p.Text("cpus", ""))), phase_(node * 0.21) {}
+          cpus_(ParseProcessorList(p.Text("cpus", ""))), phase_(node * 0.21) {}
 
 protected:
     double Degrees(const LiveContext& ctx) const {
