@@ -15,9 +15,10 @@ class AmdSystem : public System {
 public:
     AmdSystem(const CpuIdentification& cpuId, IKernelMode* kernel);
 
-    // Builds and initialises every package; always 0. Without nodes (a virtual machine shows
-    // none) every package of the topology gets its cores from the processors' own registers,
-    // with a notice that the node sensors are missing.
+    // Builds and initialises every package; always 0. Zen without nodes (a virtual machine
+    // shows none): every package of the topology, its cores read from the processors' own
+    // registers, with a notice that the node sensors are missing. Older families without nodes
+    // get no package (Init then reports that no processor was found).
     int CreatePackages() override;
 
     // The nodes of family 0Fh and later, in probe order, under "CPUIDSDK" and "Access_PCI".

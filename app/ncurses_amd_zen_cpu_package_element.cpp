@@ -3,6 +3,7 @@
 #include "amd/amd_zen_package.h"
 #include "app/amd_zen_temp_load_provider.h"
 #include "app/info_fields_as.h"
+#include "app/temp_load_provider.h"
 #include "model/cpu_package.h"
 #include "model/sensor_types.h"
 
@@ -99,7 +100,18 @@ int NcursesAmdZenCpuPackageElement::LayoutZen(int row, const Block<AmdCcd>& ccds
     const auto addSensor = [&](SensorTemperature* sensor) {
         lines.push_back(std::make_shared<NcursesTempLoadElement>(window, std::make_shared<AmdZenTempLoadProvider>(sensor)));
     };
-    if (hasCcdTemperatures) {
+    if (temperatures.empty()) {
+        // No sensor at all (no node: a virtual machine): one line per core with its load.
+        int number = 0;
+        for (const auto& [ccdKey, ccd] : ccds.children) {
+            for (const auto& [complexKey, complex] : ccd->children) {
+                for (const auto& [coreKey, core] : complex->children) {
+                    lines.push_back(std::make_shared<NcursesTempLoadElement>(
+                        window, std::make_shared<GenericTempLoadProvider>(core.get(), "Core #" + std::to_string(number++))));
+                }
+            }
+        }
+    } else if (hasCcdTemperatures) {
         for (const auto& sensor : temperatures) {
             if (sensor->GetKind() == kKindTctl || sensor->GetKind() == kKindTdie) addSensor(sensor.get());
         }

@@ -41,6 +41,8 @@ void NcursesTempLoadElement::Draw() {
     ForgetShownValues();
     if (SensorTemperature* sensor = provider->GetTemperatureSensor()) {
         ncurses_text::Put(window, Top(), 1, sensor->GetName().substr(0, 11) + ":");
+    } else if (const std::string label = provider->GetLabel(); !label.empty()) {
+        ncurses_text::Put(window, Top(), 1, label.substr(0, 11) + ":");
     }
 }
 
