@@ -65,7 +65,7 @@ private:
     void SetCpuCount(const Line& line) {
         Need(line, 2);
         uint64_t count = ParseInteger(line.words[1]);
-        if (count == 0 || count > 1024) throw std::runtime_error("cpus must be 1 to 1024");
+        if (count == 0 || count > 4096) throw std::runtime_error("cpus must be 1 to 4096");
         if (!m_->cpus.empty() && m_->cpus.size() != count) throw std::runtime_error("cpus given twice");
         m_->cpus.resize(count);
         for (size_t i = 0; i < count; i++) m_->cpus[i].apicId = static_cast<uint32_t>(i);
