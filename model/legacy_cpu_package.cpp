@@ -175,7 +175,11 @@ void LegacyCpuPackage::Update(IKernelMode* kernel) {
     HardwareLock sdk(LockKind::CpuidSdk, kNoTimeLimit);
     HardwareLock pci(LockKind::AccessPci, kNoTimeLimit);
     HardwareLock smu(LockKind::AtiI2c, kNoTimeLimit);
-    engine->Refresh();
+    // One engine pass reads every processor of the machine: the first package runs it for
+    // all of them, which the program updates in list order.
+    if (source == 0) {
+        engine->Refresh();
+    }
     busProvider->Update({});
     for (const auto& core : cores) {
         for (const auto& [t, thread] : core->children) {

@@ -18,8 +18,9 @@ public:
     LegacyCpuPackage(int position, int packageNumber, const CpuIdentification* cpuId, CArdentis* engine,
                      IKernelMode* kernel = nullptr);
 
-    // Light engine pass, register refresh on every thread, then the sensors in the order
-    // multiplier, clocks, voltage, temperature, power, load; the bus clock last.
+    // Light engine pass (the first package's, for every package), register refresh on every
+    // thread, then the sensors in the order multiplier, clocks, voltage, temperature, power,
+    // load; the bus clock last.
     void Update(IKernelMode* kernel) override;
     std::string FormatName(const std::string& brand) override;
     // The cores of this package, in the engine's core order, numbered from 0.

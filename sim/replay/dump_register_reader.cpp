@@ -8,7 +8,7 @@ namespace {
 constexpr const char* kCpuidRangeTitles[] = {"Standard functions", "Virtualization functions", "Extended functions"};
 constexpr char kMsrTitle[] = "MSR address";
 constexpr char kSection[] = "the register information";
-constexpr size_t kMostProcessors = 1024;  // as many as a simulated machine has
+constexpr size_t kMostProcessors = 4096;  // as many as a simulated machine has
 
 enum class Table { None, Cpuid, Msr };
 
