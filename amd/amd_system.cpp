@@ -126,11 +126,13 @@ std::shared_ptr<CpuPackage> AmdSystem::NewPackage(int number, std::vector<AmdNod
 }
 
 int AmdSystem::CreatePackages() {
+    const auto loads = std::make_shared<CSysInfo>();
     if (cpuId.family < kFamilyK8) {
         const auto index = std::make_shared<CThreadIndex>(kernel, true);
         for (const auto& [number, records] : index->GetPackageMap()) {
             (void)records;
             auto package = std::make_shared<AmdLegacyPackage>(number, &cpuId, true, kernel, index);
+            package->ShareLoadSampler(loads, packages.empty());
             packages.push_back(package);
             package->Initialize();
         }
@@ -156,6 +158,7 @@ int AmdSystem::CreatePackages() {
         packages.push_back(NewPackage(static_cast<int>(i), std::vector<AmdNodeRecord>(first, last), topology));
     }
     for (const auto& package : packages) {
+        package->ShareLoadSampler(loads, package == packages.front());
         package->Initialize();
     }
     return kSystemOk;

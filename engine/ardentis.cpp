@@ -338,7 +338,7 @@ void CArdentis::StoreCoreLoad(int index) {
     }
     int64_t sum = 0;
     for (const CThreadIndex::CThreadInfo& thread : core->second) {
-        sum += static_cast<int64_t>(sysInfo.GetLoad(thread.cpu & 0xFF));
+        sum += static_cast<int64_t>(sysInfo.GetLoad(thread.cpu));
     }
     const int64_t load = sum / static_cast<int64_t>(core->second.size());
     if (load < 0) {

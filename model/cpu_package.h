@@ -39,8 +39,12 @@ public:
     virtual int BuildTopology() = 0;
     virtual void CreateSensors(IKernelMode* kernel) = 0;
 
-    // Samples /proc/stat and stores every thread's load.
+    // Samples /proc/stat (unless another package samples for this one) and stores every
+    // thread's load.
     void UpdateUtilization();
+    // The packages of one system share one load sampler, which the sampling package (the
+    // first; the program updates packages in list order) samples once per refresh for all.
+    void ShareLoadSampler(std::shared_ptr<CSysInfo> sampler, bool samples);
     // Lets the bus provider measure with the first thread's provider (after Initialize).
     void UpdateBusClock();
 
@@ -60,7 +64,8 @@ protected:
     void UpdateFromRegisters(IKernelMode* kernel);
 
     IKernelMode* kernel;
-    CSysInfo sysInfo;
+    std::shared_ptr<CSysInfo> sysInfo;  // never null
+    bool samplesLoads = true;
     const CpuIdentification* cpuId;
     uintptr_t source;
     std::vector<std::shared_ptr<Block<Thread>>> cores;

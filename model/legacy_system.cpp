@@ -21,9 +21,11 @@ int LegacySystem::CreatePackages() {
         return code;
     }
     int position = 0;
+    const auto loads = std::make_shared<CSysInfo>();
     for (const auto& [number, threads] : engine->GetTopologyIndex()->GetPackageMap()) {
         (void)threads;
-        auto package = std::make_shared<LegacyCpuPackage>(position++, number, &cpuId, engine.get(), kernel);
+        auto package = std::make_shared<LegacyCpuPackage>(position, number, &cpuId, engine.get(), kernel);
+        package->ShareLoadSampler(loads, position++ == 0);
         package->SetMsrReadableTest(msrReadable);
         packages.push_back(package);
         package->Initialize();
