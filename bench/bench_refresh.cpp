@@ -54,11 +54,11 @@ struct Machine {
     int threads;  // from the description
 };
 
-// The machines measured by default (4 to 384 logical processors; their descriptions give the
+// The machines measured by default (4 to 1120 logical processors; their descriptions give the
 // count); those without a description file are left out.
 const char* const kDefaultMachines[] = {
-    "intel-no-pm-timer", "intel-desktop", "xeon-2s",       "xeon-phi-7230",
-    "ryzen7-1800x",      "ryzen9-3950x",  "epyc-genoa-2s", "epyc-genoa-9654-2s",
+    "intel-no-pm-timer", "intel-desktop", "xeon-2s",       "xeon-4s",           "xeon-phi-7230",
+    "superdome-flex-20s", "ryzen7-1800x", "ryzen9-3950x", "epyc-genoa-2s",     "epyc-genoa-9654-2s",
 };
 
 // ---- the floor: what the mechanism costs on this host -------------------------------------
@@ -260,7 +260,7 @@ public:
     // Waits for the first drawn frame; false when it does not come (then why says what the
     // program printed last).
     bool WaitForFirstFrame(double& startupMs, std::string& why) {
-        const auto deadline = Clock::now() + std::chrono::seconds(30);
+        const auto deadline = Clock::now() + std::chrono::seconds(120);
         while (Clock::now() < deadline) {
             if (!Drain(100) && exited_) break;
             // The first frame has been drawn once the title of the information box is there;
@@ -272,7 +272,7 @@ public:
                 return false;
             }
         }
-        why = (exited_ ? "ended before a frame: " : "no frame within 30 s: ") + LastLine();
+        why = (exited_ ? "ended before a frame: " : "no frame within 120 s: ") + LastLine();
         return false;
     }
 
@@ -504,6 +504,7 @@ int main(int argc, char** argv) {
         std::string machine;
         int threads = 0;
         std::string startup;  // ms, median [min-max]
+        double startupPerLpMs = 0;  // median start-up over the processors
         double rssMb = 0, simRssMb = 0;
     };
     std::vector<Footprint> footprints;
@@ -559,17 +560,18 @@ int main(int argc, char** argv) {
         footprint.machine = machine.name;
         footprint.threads = machine.threads;
         footprint.startup = Spread(startup, "%.0f");
+        footprint.startupPerLpMs = Median(startup) / machine.threads;
         footprint.rssMb = *std::max_element(rss.begin(), rss.end());
         const double withSimulation = VersionPeakRssMb(machine.name);
         footprint.simRssMb = withSimulation > 0 && plainRssMb > 0 ? std::max(0.0, withSimulation - plainRssMb) : 0;
         footprints.push_back(footprint);
     }
 
-    std::printf("\n%-18s %5s %18s %10s %10s %11s\n", "machine", "LPs", "start ms", "peak RSS", "sim RSS",
-                "program RSS");
+    std::printf("\n%-18s %5s %18s %10s %10s %10s %11s\n", "machine", "LPs", "start ms", "start/LP", "peak RSS",
+                "sim RSS", "program RSS");
     for (const Footprint& f : footprints) {
-        std::printf("%-18s %5d %18s %7.1f MB %7.1f MB %8.1f MB\n", f.machine.c_str(), f.threads,
-                    f.startup.c_str(), f.rssMb, f.simRssMb, f.rssMb - f.simRssMb);
+        std::printf("%-18s %5d %18s %7.2f ms %7.1f MB %7.1f MB %8.1f MB\n", f.machine.c_str(), f.threads,
+                    f.startup.c_str(), f.startupPerLpMs, f.rssMb, f.simRssMb, f.rssMb - f.simRssMb);
     }
     return 0;
 }
