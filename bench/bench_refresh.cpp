@@ -12,7 +12,11 @@
 // device node that the client makes before some requests × stat), each cost measured here, in
 // the same run, on real system calls and the real instruction.
 //
-//   build/bench/bench_refresh [--seconds N] [--repeats R] [MACHINE ...]
+// A third table counts instructions instead of time (callgrind_run.h): the program's own and the
+// simulation's, per refresh and per logical processor, which neither subtraction nor a busy
+// host can turn to 0.
+//
+//   build/bench/bench_refresh [--seconds N] [--repeats R] [--callgrind-seconds S | --no-callgrind] [MACHINE ...]
 #include <fcntl.h>
 #include <pty.h>
 #include <sched.h>
@@ -37,6 +41,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include "callgrind_run.h"
 
 extern "C" {
 #include "sim/preload/preload_stats.h"
@@ -469,6 +475,7 @@ int CountProcessors(const std::string& machinePath) {
 int main(int argc, char** argv) {
     double seconds = 8;
     int repeats = 3;
+    double callgrindSeconds = 10;  // 0: no instruction counts
     std::vector<Machine> machines;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -476,8 +483,13 @@ int main(int argc, char** argv) {
             seconds = std::atof(argv[++i]);
         } else if (arg == "--repeats" && i + 1 < argc) {
             repeats = std::max(1, std::atoi(argv[++i]));
+        } else if (arg == "--callgrind-seconds" && i + 1 < argc) {
+            callgrindSeconds = std::max(0.0, std::atof(argv[++i]));
+        } else if (arg == "--no-callgrind") {
+            callgrindSeconds = 0;
         } else if (arg == "--help" || arg == "-h" || arg[0] == '-') {
-            std::fprintf(stderr, "usage: bench_refresh [--seconds N] [--repeats R] [MACHINE ...]\n");
+            std::fprintf(stderr, "usage: bench_refresh [--seconds N] [--repeats R] [--callgrind-seconds S | "
+                                 "--no-callgrind] [MACHINE ...]\n");
             return arg[0] == '-' && arg != "--help" && arg != "-h" ? 2 : 0;
         } else {
             machines.push_back({arg, 0});
@@ -572,6 +584,26 @@ int main(int argc, char** argv) {
     for (const Footprint& f : footprints) {
         std::printf("%-18s %5d %18s %7.2f ms %7.1f MB %7.1f MB %8.1f MB\n", f.machine.c_str(), f.threads,
                     f.startup.c_str(), f.startupPerLpMs, f.rssMb, f.simRssMb, f.rssMb - f.simRssMb);
+    }
+
+    if (callgrindSeconds <= 0) return 0;
+    std::printf("\nInstructions per refresh under callgrind (every thread, %.0f s counted after the first frame "
+                "and a 3 s warm-up):\n%-18s %5s %9s %14s %14s %12s %7s\n",
+                callgrindSeconds, "machine", "LPs", "refreshes", "own Ir", "sim Ir", "own Ir/LP", "own %");
+    std::fflush(stdout);
+    for (const Footprint& f : footprints) {
+        const auto figures =
+            bench::RunUnderCallgrind(kBuild, kSource + "/sim/machines/" + f.machine + ".machine", callgrindSeconds);
+        if (!figures.ok) {
+            std::printf("%-18s %5d   (no figures: %s)\n", f.machine.c_str(), f.threads, figures.why.c_str());
+            continue;
+        }
+        const double n = static_cast<double>(figures.counts.refreshes);
+        const double own = static_cast<double>(figures.counts.Own()) / n;
+        const double sim = static_cast<double>(figures.counts.simulation) / n;
+        std::printf("%-18s %5d %9.0f %14.0f %14.0f %12.0f %6.1f%%\n", f.machine.c_str(), f.threads, n, own, sim,
+                    own / f.threads, 100.0 * own / (own + sim));
+        std::fflush(stdout);
     }
     return 0;
 }
