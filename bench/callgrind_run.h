@@ -8,6 +8,7 @@
 #pragma once
 
 #include "callgrind_attribution.h"
+#include "tests/support/tmux_session.h"
 
 #include <unistd.h>
 
@@ -25,16 +26,7 @@ struct CallgrindFigures {
     Attribution counts;
 };
 
-inline std::string ShellOutput(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char chunk[4096];
-        size_t n = 0;
-        while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, n);
-        pclose(pipe);
-    }
-    return out;
-}
+inline std::string ShellOutput(const std::string& command) { return TmuxSession::Output(command); }
 
 // machinePath: a machine description; seconds: how long the counted stretch lasts (the
 // profile says how many refreshes fell into it).

@@ -2,6 +2,8 @@
 // valgrind executes CPUID itself, so the preload library must have valgrind replace the
 // program's CPUID routine, or the program would identify the host's processor. A rename of that
 // routine breaks the replacement; this test notices.
+#include "support/tmux_session.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,16 +12,7 @@
 
 namespace {
 
-std::string Output(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char chunk[4096];
-        size_t n = 0;
-        while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, n);
-        pclose(pipe);
-    }
-    return out;
-}
+std::string Output(const std::string& command) { return TmuxSession::Output(command); }
 
 TEST(PreloadUnderValgrind, TheProgramSeesTheSimulatedProcessors) {
     if (std::system("command -v valgrind >/dev/null 2>&1") != 0) GTEST_SKIP() << "valgrind is not installed";
