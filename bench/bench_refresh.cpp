@@ -593,7 +593,8 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     for (const Footprint& f : footprints) {
         const auto figures =
-            bench::RunUnderCallgrind(kBuild, kSource + "/sim/machines/" + f.machine + ".machine", callgrindSeconds);
+            bench::RunUnderCallgrind(kBuild, kSource + "/sim/machines/" + f.machine + ".machine", f.threads,
+                                     callgrindSeconds);
         if (!figures.ok) {
             std::printf("%-18s %5d   (no figures: %s)\n", f.machine.c_str(), f.threads, figures.why.c_str());
             continue;

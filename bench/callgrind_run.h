@@ -28,9 +28,9 @@ struct CallgrindFigures {
 
 inline std::string ShellOutput(const std::string& command) { return TmuxSession::Output(command); }
 
-// machinePath: a machine description; seconds: how long the counted stretch lasts (the
-// profile says how many refreshes fell into it).
-inline CallgrindFigures RunUnderCallgrind(const std::string& build, const std::string& machinePath,
+// machinePath: a machine description of processors logical processors; seconds: how long the
+// counted stretch lasts (the profile says how many refreshes fell into it).
+inline CallgrindFigures RunUnderCallgrind(const std::string& build, const std::string& machinePath, int processors,
                                           double seconds) {
     CallgrindFigures f;
     if (std::system("command -v valgrind >/dev/null 2>&1 && command -v callgrind_control >/dev/null 2>&1") != 0) {
@@ -45,20 +45,23 @@ inline CallgrindFigures RunUnderCallgrind(const std::string& build, const std::s
     const std::string tmux = "tmux -L " + tag + " ";
     const std::string command = "cd " + dir + " && exec env PELMIX_SIM_MACHINE=" + machinePath +
                                 " LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=xterm-256color valgrind --tool=callgrind"
-                                " --trace-children=yes --callgrind-out-file=" + out +
+                                " --trace-children=yes --max-threads=" + std::to_string(2 * processors + 100) +
+                                " --callgrind-out-file=" + out +
                                 " /usr/bin/env LD_PRELOAD=" + library + " " + build + "/ardentis 2>" + dir + "/err";
     std::system((tmux + "new-session -d -x 120 -y 50 '" + command + "'").c_str());
     const std::string pid = ShellOutput(tmux + "display-message -p -t 0 '#{pane_pid}' 2>/dev/null");
     auto screenHas = [&](const std::string& text) {
         return ShellOutput(tmux + "capture-pane -p -t 0 2>/dev/null").find(text) != std::string::npos;
     };
+    // The engine's one clock thread per processor: valgrind's limit is raised to match.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(30);
-    while (!screenHas("Processor Information") && std::chrono::steady_clock::now() < deadline) {
+    while (!screenHas("Processor Information") && std::chrono::steady_clock::now() < deadline &&
+           std::system((tmux + "has-session >/dev/null 2>&1").c_str()) == 0) {
         std::this_thread::sleep_for(std::chrono::seconds(1));
     }
     const int pidNumber = std::atoi(pid.c_str());
     if (pidNumber <= 0 || !screenHas("Processor Information")) {
-        f.why = "no first frame under callgrind";
+        f.why = "no first frame under callgrind: " + ShellOutput("tail -n 2 " + dir + "/err");
     } else {
         std::this_thread::sleep_for(std::chrono::seconds(3));  // warm-up
         const std::string control = "callgrind_control ";

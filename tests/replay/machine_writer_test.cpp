@@ -143,8 +143,9 @@ struct FirmwareCase {
     const char* absent;   // one it has not
 };
 
-// Configuration space is readable only through MCFG; the legacy topology counts cores from the
-// MP table, or from processor numbers where there is none.
+// Configuration space is readable only through MCFG; the legacy topology (VIA, Intel before the
+// Core processors) counts cores from the MP table, or from processor numbers where there is none;
+// processors with the x2APIC topology leaf get no MP table.
 const FirmwareCase kFirmwareCases[] = {
     {"intel-desktop", "\nacpi MCFG ", "\napic base=0xFEE00000 bus-mhz=0 "},
     {"via-nano-x2", "\nmp-cpu apic-id=1 ", "\nacpi MCFG "},
