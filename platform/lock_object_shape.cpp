@@ -1,0 +1,80 @@
+#include "platform/lock_object_shape.h"
+
+#include <cerrno>
+#include <cstdio>
+
+namespace ardentis {
+
+namespace {
+
+// pthread calls return their error instead of setting errno; perror reads errno.
+void ReportPthreadError(int rc, const char* what) {
+    errno = rc;
+    perror(what);
+}
+
+// The C library's record of the mutex type and flags, as an initialisation with the lock
+// objects' attributes writes it (a destroyed mutex reads -1 there, a zeroed one 0).
+int ExpectedKind() {
+    static const int kind = [] {
+        pthread_mutex_t sample;
+        return InitialiseSharedMutex(&sample) ? sample.__data.__kind : -1;
+    }();
+    return kind;
+}
+
+}  // namespace
+
+std::string LockObjectFileProblem(const struct stat& info) {
+    if (!S_ISREG(info.st_mode)) {
+        return "is not a regular file";
+    }
+    if (info.st_size != static_cast<off_t>(kLockObjectSize)) {
+        return "is " + std::to_string(info.st_size) + " bytes long, not " + std::to_string(kLockObjectSize);
+    }
+    return {};
+}
+
+bool IsUsableSharedMutex(const pthread_mutex_t* mutex) {
+    const int expected = ExpectedKind();
+    return expected != -1 && __atomic_load_n(&mutex->__data.__kind, __ATOMIC_ACQUIRE) == expected;
+}
+
+bool InitialiseSharedMutex(pthread_mutex_t* mutex) {
+    pthread_mutexattr_t attributes;
+    int rc = pthread_mutexattr_init(&attributes);
+    if (rc != 0) {
+        ReportPthreadError(rc, "pthread_mutexattr_init");
+        return false;
+    }
+    struct Step {
+        int (*call)(pthread_mutexattr_t*, int);
+        int value;
+        const char* name;
+    };
+    static const Step kSteps[] = {
+        {pthread_mutexattr_settype, PTHREAD_MUTEX_RECURSIVE, "pthread_mutexattr_settype"},
+        {pthread_mutexattr_setpshared, PTHREAD_PROCESS_SHARED, "pthread_mutexattr_setpshared"},
+        {pthread_mutexattr_setrobust, PTHREAD_MUTEX_ROBUST, "pthread_mutexattr_setrobust"},
+    };
+    bool ok = true;
+    for (const Step& step : kSteps) {
+        rc = step.call(&attributes, step.value);
+        if (rc != 0) {
+            ReportPthreadError(rc, step.name);
+            ok = false;
+            break;
+        }
+    }
+    if (ok) {
+        rc = pthread_mutex_init(mutex, &attributes);
+        if (rc != 0) {
+            ReportPthreadError(rc, "pthread_mutex_init");
+            ok = false;
+        }
+    }
+    pthread_mutexattr_destroy(&attributes);
+    return ok;
+}
+
+}  // namespace ardentis
