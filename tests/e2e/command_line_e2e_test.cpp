@@ -31,7 +31,8 @@ TEST(CommandLine, VersionAndHelp) {
     const ProgramRun help = Shell(kProgram + " --help");
     EXPECT_EQ(help.status, 0);
     for (const char* topic : {"usage: ardentis", "--dump", "Ardentis-Dump.txt", "q ", "Up, Down", "package, cores, graphics",
-                              "uncore and memory", "Min.", "Load", "pelmix", "/dev/pelmix_drv", "scripts/simrun"}) {
+                              "uncore and memory", "Min.", "Load", "pelmix", "/dev/pelmix_drv", "scripts/simrun",
+                              "symbolic link", "ARDENTIS_DEBUG", "Exit status", "128 + N"}) {
         EXPECT_NE(help.out.find(topic), std::string::npos) << topic;
     }
 }
