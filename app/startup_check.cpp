@@ -27,6 +27,15 @@ std::string DriverVersionText(uint32_t version) {
            std::to_string(version & 0xFF);
 }
 
+// The processor as CPUID names it: vendor, signature, brand when it has one.
+std::string ProcessorText() {
+    const CpuIdentification& id = System::Instance()->GetCpuIdentification();
+    char signature[16];
+    std::snprintf(signature, sizeof signature, "0x%llX", static_cast<unsigned long long>(id.signature));
+    std::string text = (id.vendor.empty() ? std::string("no vendor") : id.vendor) + ", CPUID " + signature;
+    return id.brand.empty() ? text : text + ", " + id.brand;
+}
+
 std::string InitFailure(int status) {
     switch (status) {
         case kSystemDriverNotLoaded:
@@ -39,7 +48,7 @@ std::string InitFailure(int status) {
         case kSystemOutOfMemory:
             return std::string("the hardware model could not be built: ") + std::strerror(ENOMEM);
         default:
-            return "no supported processor was found on this machine";
+            return "no supported processor was found on this machine (" + ProcessorText() + ")";
     }
 }
 

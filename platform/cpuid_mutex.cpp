@@ -1,6 +1,7 @@
 #include "platform/cpuid_mutex.h"
 
 #include "platform/lock_deadline.h"
+#include "platform/lock_object_draft.h"
 #include "platform/lock_object_shape.h"
 
 #include <atomic>
@@ -153,8 +154,10 @@ CPUIDMutex::Attempt CPUIDMutex::OpenOnce() {
     int fd = shm_open(name_, O_RDWR, kObjectMode);
     if (fd < 0 && errno == ENOENT) {
         fd = CreateObject();
-        if (fd < 0 && errno == EEXIST) {
-            return Attempt::Again;  // another process linked its object first
+        // EEXIST: another process linked its object first; ENOENT: the draft was taken for
+        // one whose maker had died.
+        if (fd < 0 && (errno == EEXIST || errno == ENOENT)) {
+            return Attempt::Again;
         }
         created = fd >= 0;
     }
@@ -211,16 +214,14 @@ CPUIDMutex::Attempt CPUIDMutex::OpenOnce() {
     created_ = created;
     holders_.Open(name_);
     Count(+1);
-    holders_.MarkCounted();
     pthread_mutex_unlock(mutex_);
     return Attempt::Done;
 }
 
 int CPUIDMutex::CreateObject() {
-    static std::atomic<unsigned> serial{0};
-    char draft[sizeof name_ + 40];
-    snprintf(draft, sizeof draft, "%s.new-%d-%u", name_, static_cast<int>(getpid()), serial++);
-    const int fd = shm_open(draft, O_RDWR | O_CREAT | O_EXCL, kObjectMode);
+    ardentis::RemoveAbandonedLockObjectDrafts(name_);
+    std::string draft;
+    const int fd = ardentis::CreateLockObjectDraft(name_, &draft);
     if (fd < 0) {
         return -1;
     }
@@ -235,9 +236,9 @@ int CPUIDMutex::CreateObject() {
     }
     // link fails with EEXIST when the name exists: exactly one of several creators places its
     // object.
-    ready = ready && link(ShmPath(draft).c_str(), ShmPath(name_).c_str()) == 0;
+    ready = ready && link(ShmPath(draft.c_str()).c_str(), ShmPath(name_).c_str()) == 0;
     const int error = errno;
-    shm_unlink(draft);
+    shm_unlink(draft.c_str());
     if (!ready) {
         close(fd);
         errno = error;
@@ -259,14 +260,7 @@ void CPUIDMutex::UseLocalMutex(const std::string& why) {
 }
 
 int32_t CPUIDMutex::Count(int32_t change) {
-    const int32_t dead = holders_.ReclaimDeadHolders();
-    int32_t count = *refCount_ - dead;
-    if (count < 0) {
-        count = 0;
-    }
-    count += change;
-    *refCount_ = count;
-    return count;
+    return holders_.ChangeCount(refCount_, change);
 }
 
 bool CPUIDMutex::LockRepairing(const timespec* deadline) {
@@ -310,7 +304,6 @@ void CPUIDMutex::Close() {
         return;
     }
     if (LockRepairing(nullptr)) {
-        holders_.MarkUncounted();
         if (Count(-1) <= 0) {
             // Last reference in any process: the name goes (the companion first, so that a
             // new object of the name never meets the old companion). The mutex stays as it

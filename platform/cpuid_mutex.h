@@ -72,7 +72,7 @@ private:
     bool Open();
     Attempt OpenOnce();
     // A new object, complete, linked to the name; its descriptor, or -1 with errno (EEXIST
-    // when another process linked one first).
+    // when another process linked one first). Removes drafts that died makers left.
     int CreateObject();
     // Whether the name still names the object of fd_.
     bool NamesThisObject() const;

@@ -1,6 +1,7 @@
-// Runs that cannot read the hardware, tried as people meet them: no driver, or another user's
-// lock objects. Each ends before anything is drawn or dumped, with "Failed" (for the monitor),
-// one line on standard error naming what could not be opened and why, and exit status 1.
+// Runs that cannot read the hardware, tried as people meet them: no driver, another user's lock
+// objects, a processor no model knows. Each ends before anything is drawn (or dumped, where
+// nothing could be read), with "Failed" for the monitor, one line on standard error naming what
+// could not be done and why, and exit status 1.
 #include "e2e_monitor.h"
 #include "shell_run.h"
 
@@ -70,6 +71,21 @@ TEST(RefusedRuns, AnUnprivilegedUserBesideRootsLockObjectsIsToldWhyAndSeesNoValu
                   "ardentis: the lock object \"/dev/shm/Access_PCI\" cannot be opened: Permission denied (another "
                   "user's program made it; run ardentis as that user or as root)\n");
     }
+}
+
+TEST(RefusedRuns, AProcessorNoModelKnowsIsNamedAndStillDumped) {
+    const std::string machine = e2e::kSource + "/tests/e2e/machines/cyrix-6x86mx.machine";
+    const ProgramRun monitor = Shell(e2e::Monitor(machine) + " < /dev/null");
+    EXPECT_EQ(monitor.status, 1);
+    EXPECT_EQ(monitor.out, kFailedStart);
+    EXPECT_EQ(monitor.err,
+              "ardentis: no supported processor was found on this machine (CyrixInstead, CPUID 0x600)\n");
+
+    // Its owner can still send the dump in.
+    const ProgramRun dump = Shell(e2e::Monitor(machine, "--dump -"));
+    EXPECT_EQ(dump.status, 0) << dump.err;
+    EXPECT_EQ(dump.out.rfind("Ardentis v1.19.4 for Linux\n", 0), 0u) << dump.out.substr(0, 200);
+    EXPECT_EQ(dump.err, "");
 }
 
 }  // namespace

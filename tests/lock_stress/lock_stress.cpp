@@ -4,13 +4,14 @@
 // Fails (status 1) when a lock is held by two live processes at once, when a wait for a lock
 // lasts longer than the holders' own work can explain, when a process does not end after the
 // run, or when a name is left with a raised count (its object still there after one more open
-// and close). Prints the figures: processes, seconds, iterations, kills, longest wait.
+// and close), or when drafts of new objects are left. Prints the figures: processes, seconds, iterations, kills, longest wait.
 #include "platform/cpuid_mutex.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <thread>
@@ -69,7 +70,11 @@ bool Killed(const Board* board, pid_t pid) {
         const auto start = Clock::now();
         if (!mutex.IsShared() || !mutex.Lock(-1)) {
             board->violations++;  // a fresh object of this program's own is always usable
-            std::fprintf(stderr, "lock_stress: %s not usable\n", kNames[name]);
+            std::string object;
+            int error = 0;
+            const bool failed = FirstLockOpenFailure(&object, &error);
+            std::fprintf(stderr, "lock_stress: %s not usable (%s)\n", kNames[name],
+                         failed ? (object + ": " + std::strerror(error)).c_str() : "opened, not locked");
             _exit(1);
         }
         const long waitedUs = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
@@ -150,6 +155,11 @@ int main(int argc, char** argv) {
             ++left;
             std::fprintf(stderr, "lock_stress: %s left with a raised count\n", name);
         }
+    }
+    // Drafts of new objects whose makers were killed are gone with the next maker of the name.
+    if (std::system("ls /dev/shm | grep -q '\\.new-'") == 0) {
+        ++left;
+        std::fprintf(stderr, "lock_stress: drafts of killed makers left in /dev/shm\n");
     }
     const long longestUs = board->longestWaitUs.load();
     std::printf("processes %d, seconds %d, iterations %ld, kills %ld, longest wait %.1f ms\n", processes, seconds,
