@@ -34,6 +34,10 @@ constexpr int kOpenAttempts = 100;
 // initialised) before it counts as broken.
 constexpr auto kSettleTime = std::chrono::milliseconds(100);
 constexpr auto kSettlePoll = std::chrono::milliseconds(2);
+// A wait without limit looks at the holder this often, and gives up after finding it gone
+// this many times in a row.
+constexpr int kWaitSliceMs = 100;
+constexpr int kGoneOwnerChecks = 5;
 
 // pthread calls return their error instead of setting errno; perror reads errno.
 void ReportPthreadError(int rc, const char* what) {
@@ -203,7 +207,13 @@ CPUIDMutex::Attempt CPUIDMutex::OpenOnce() {
     // Locked, the object cannot lose its name to a last closer any more; had it lost it
     // already, this process would be counting itself into an object nobody else can find.
     if (!LockRepairing(nullptr)) {
+        const int owner = ardentis::LockOwnerTid(mutex_);
         ReleaseMapping();
+        if (ownerGone_) {
+            UseLocalMutex("is held by a thread that no longer exists (tid " + std::to_string(owner) +
+                          ") and is never given back" + kNotUsedLocal);
+            return Attempt::Done;
+        }
         return Attempt::Again;
     }
     if (!NamesThisObject()) {
@@ -264,7 +274,23 @@ int32_t CPUIDMutex::Count(int32_t change) {
 }
 
 bool CPUIDMutex::LockRepairing(const timespec* deadline) {
-    const int rc = deadline ? pthread_mutex_timedlock(mutex_, deadline) : pthread_mutex_lock(mutex_);
+    int rc = 0;
+    if (deadline != nullptr) {
+        rc = pthread_mutex_timedlock(mutex_, deadline);
+    } else {
+        // Without limit, but not on a holder that is gone without the kernel marking the lock
+        // owner-dead (its thread no longer exists): that lock is never given back.
+        int goneChecks = 0;
+        do {
+            const timespec slice = ardentis::LockDeadline(kWaitSliceMs);
+            rc = pthread_mutex_timedlock(mutex_, &slice);
+            goneChecks = rc == ETIMEDOUT && ardentis::IsLockOwnerGone(mutex_) ? goneChecks + 1 : 0;
+        } while (rc == ETIMEDOUT && goneChecks < kGoneOwnerChecks);
+        if (rc == ETIMEDOUT) {
+            ownerGone_ = true;
+            return false;
+        }
+    }
     if (rc == EOWNERDEAD) {
         // The previous owner died holding the lock; what it guarded is re-read by every user.
         pthread_mutex_consistent(mutex_);

@@ -46,7 +46,9 @@ public:
 
     // -1 waits without limit; any other value waits until now + timeoutMs of the real-time
     // clock. A lock whose owner died is repaired and counts as acquired. Recursive within a
-    // thread. Without a mutex (the shared memory could not be opened) it fails at once.
+    // thread. Without a mutex (the shared memory could not be opened) it fails at once. A wait
+    // without limit fails too once the holder is found gone without the lock being marked
+    // owner-dead (it would never be given back).
     bool Lock(int timeoutMs);
     // Releases one level of the calling thread's ownership; does nothing without a mutex.
     void Unlock();
@@ -93,5 +95,6 @@ private:
     int fd_ = -1;
     char name_[256] = {};
     bool created_ = false;
+    bool ownerGone_ = false;  // a wait found the holder gone for good
     LockHolders holders_;
 };

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include <linux/futex.h>
+
 namespace ardentis {
 
 namespace {
@@ -38,6 +40,25 @@ std::string LockObjectFileProblem(const struct stat& info) {
 bool IsUsableSharedMutex(const pthread_mutex_t* mutex) {
     const int expected = ExpectedKind();
     return expected != -1 && __atomic_load_n(&mutex->__data.__kind, __ATOMIC_ACQUIRE) == expected;
+}
+
+int LockOwnerTid(const pthread_mutex_t* mutex) {
+    return __atomic_load_n(&mutex->__data.__lock, __ATOMIC_ACQUIRE) & FUTEX_TID_MASK;
+}
+
+bool IsLockOwnerGone(const pthread_mutex_t* mutex) {
+    const int word = __atomic_load_n(&mutex->__data.__lock, __ATOMIC_ACQUIRE);
+    const int tid = word & FUTEX_TID_MASK;
+    if (tid == 0 || (word & FUTEX_OWNER_DIED) != 0) {
+        return false;
+    }
+    struct stat info {};
+    if (stat("/proc/self", &info) != 0) {
+        return false;
+    }
+    // /proc/<tid> names every thread of the pid namespace, not only the first of a process.
+    const std::string path = "/proc/" + std::to_string(tid);
+    return stat(path.c_str(), &info) != 0 && errno == ENOENT;
 }
 
 bool InitialiseSharedMutex(pthread_mutex_t* mutex) {

@@ -31,6 +31,13 @@ std::string LockObjectFileProblem(const struct stat& info);
 // not destroyed).
 bool IsUsableSharedMutex(const pthread_mutex_t* mutex);
 
+// The thread id the lock word of a mutex names as its holder; 0 when it is free.
+int LockOwnerTid(const pthread_mutex_t* mutex);
+
+// Whether the lock is held by a thread that no longer exists and the kernel did not mark it
+// owner-dead (so no waiter will ever get it). False whenever that cannot be told (no /proc).
+bool IsLockOwnerGone(const pthread_mutex_t* mutex);
+
 // Initialises a recursive, process-shared, robust mutex; a failing call is reported on standard
 // error with its name. False then.
 bool InitialiseSharedMutex(pthread_mutex_t* mutex);

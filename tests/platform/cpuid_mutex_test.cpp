@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -384,6 +385,52 @@ TEST(CPUIDMutexTest, LastCloserLeavesTheMutexUsableForAProcessThatMappedItJustBe
     CPUIDMutex next(name, false);
     EXPECT_TRUE(next.IsShared());
     EXPECT_TRUE(next.CreatedObject());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CPUIDMutexTest, ALockWhoseHolderIsGoneWithoutTheKernelKnowingIsNeverWaitedOnForGood) {
+    const std::string name = "ArdentisTest_goneholder";
+    const std::string path = "/dev/shm" + ObjectName(name);
+    // A thread id that no longer exists: a child that has ended.
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    auto mine = std::make_unique<CPUIDMutex>(name, false);
+    ASSERT_TRUE(mine->IsShared());
+    {
+        // The lock word names the ended thread as holder, and nothing marks it owner-dead: what
+        // a holder leaves whose kernel-side record of its robust locks was lost.
+        const int fd = shm_open(ObjectName(name).c_str(), O_RDWR, 0);
+        ASSERT_GE(fd, 0);
+        auto* word = static_cast<int*>(mmap(nullptr, 44, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+        ASSERT_NE(word, MAP_FAILED);
+        *word = static_cast<int>(child);
+        munmap(word, 44);
+        close(fd);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(mine->Lock(-1));  // the opened object: the wait ends, the lock is not had
+    testing::internal::CaptureStderr();
+    {
+        CPUIDMutex next(name, false);  // a new opener: a lock of its process only, and a line
+        EXPECT_TRUE(next.IsOpen());
+        EXPECT_FALSE(next.IsShared());
+        EXPECT_TRUE(next.Lock(-1));
+        next.Unlock();
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("is held by a thread that no longer exists (tid " + std::to_string(child) + ")"),
+              std::string::npos)
+        << err;
+    mine.reset();
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::seconds>(waited).count(), 10);
+    shm_unlink(ObjectName(name).c_str());
+    shm_unlink((ObjectName(name) + ".holders").c_str());
 }
 
 }  // namespace
