@@ -350,9 +350,10 @@ void CPUIDMutex::Close() {
             ReportPthreadError(rc, "pthread_mutex_unlock");
         }
     }
-    if (HeldByCallingThread()) {
+    if (HeldInThisProcess()) {
         // The kernel marks a robust mutex owner-dead through the mapping it was locked by when
-        // the holder dies; unmapped while held, it would stay locked for every other process
+        // the holder dies; unmapped while held (by this thread, or by another thread of the
+        // process still at work while it ends), it would stay locked for every other process
         // forever. So the mapping stays until the process ends.
         close(fd_);
         fd_ = -1;
@@ -374,6 +375,15 @@ bool CPUIDMutex::UnmapAndClose() {
     }
     fd_ = -1;
     return true;
+}
+
+bool CPUIDMutex::HeldInThisProcess() const {
+    if (HeldByCallingThread()) {
+        return true;
+    }
+    const int owner = ardentis::LockOwnerTid(mutex_);
+    struct stat info {};
+    return owner != 0 && stat(("/proc/self/task/" + std::to_string(owner)).c_str(), &info) == 0;
 }
 
 bool CPUIDMutex::HeldByCallingThread() const {

@@ -87,6 +87,8 @@ private:
     void Close();
     void ReleaseMapping();
     bool HeldByCallingThread() const;
+    // Held by this thread or another thread of this process.
+    bool HeldInThisProcess() const;
     // Unmaps the object and closes its descriptor, reporting a failing call; false then.
     bool UnmapAndClose();
 
