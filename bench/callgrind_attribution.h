@@ -4,9 +4,12 @@
 // ioctl, close of the device node, affinity, /proc/stat, clocks), the program's CPUID routine
 // that it replaces under valgrind, its start-up, and whatever those call in the C and C++
 // libraries. So its share is the inclusive cost of every call that enters the library's object
-// from outside it. The program's own share is the rest: its own code, ncurses, and the C and
-// C++ libraries as the program itself calls them. Neither can come out negative, and the
-// program's share of a refresh that draws anything is never 0.
+// from outside it, except its thread trampoline: every thread the program starts begins in the
+// library (which gives the new thread its creator's simulated affinity) and runs the program's
+// own routine from there, whose calls into the library count one by one. The program's own
+// share is the rest: its own code, ncurses, and the C and C++ libraries as the program itself
+// calls them. Neither can come out negative, and the program's share of a refresh that draws
+// anything is never 0.
 #pragma once
 
 #include <cstdint>
@@ -27,10 +30,10 @@ struct Attribution {
 };
 
 // Reads a callgrind output file (format of callgrind 3.x, event Ir first). preloadObject: a
-// part of the preload library's file name; refreshFunction: a part of the refresh function's
-// name, whose calls are counted.
+// part of the preload library's file name; trampoline: the name of its thread-start function;
+// refreshFunction: a part of the refresh function's name, whose calls are counted.
 inline Attribution AttributeCallgrind(const std::string& path, const std::string& preloadObject,
-                                      const std::string& refreshFunction) {
+                                      const std::string& trampoline, const std::string& refreshFunction) {
     Attribution a;
     std::ifstream in(path);
     if (!in) return a;
@@ -72,7 +75,8 @@ inline Attribution AttributeCallgrind(const std::string& path, const std::string
             if (inCall) {
                 const std::string& target = callee.empty() ? object : callee;
                 const bool entersPreload = target.find(preloadObject) != std::string::npos &&
-                                           object.find(preloadObject) == std::string::npos;
+                                           object.find(preloadObject) == std::string::npos &&
+                                           calledFunction != trampoline;
                 if (entersPreload) a.simulation += ir;
                 inCall = false;
                 callee.clear();

@@ -68,7 +68,7 @@ inline CallgrindFigures RunUnderCallgrind(const std::string& build, const std::s
         std::system((control + "-z " + std::to_string(pidNumber) + " >/dev/null 2>&1").c_str());
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
         std::system((control + "-d " + std::to_string(pidNumber) + " >/dev/null 2>&1").c_str());
-        f.counts = AttributeCallgrind(out + ".1", "libpelmix-preload", "RefreshTick");
+        f.counts = AttributeCallgrind(out + ".1", "libpelmix-preload", "start_thread", "RefreshTick");
         f.ok = f.counts.ok && f.counts.refreshes > 0;
         if (!f.ok) f.why = "no refresh in the profile";
     }
