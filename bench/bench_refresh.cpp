@@ -587,8 +587,8 @@ int main(int argc, char** argv) {
     }
 
     if (callgrindSeconds <= 0) return 0;
-    std::printf("\nInstructions per refresh under callgrind (every thread, %.0f s counted after the first frame "
-                "and a 3 s warm-up):\n%-18s %5s %9s %14s %14s %12s %7s\n",
+    std::printf("\nInstructions per refresh under callgrind (%.0f s counted after the first frame and a 3 s warm-up; "
+                "main thread per refresh made, other threads per second):\n%-18s %5s %9s %14s %14s %12s %7s\n",
                 callgrindSeconds, "machine", "LPs", "refreshes", "own Ir", "sim Ir", "own Ir/LP", "own %");
     std::fflush(stdout);
     for (const Footprint& f : footprints) {
@@ -599,9 +599,9 @@ int main(int argc, char** argv) {
             std::printf("%-18s %5d   (no figures: %s)\n", f.machine.c_str(), f.threads, figures.why.c_str());
             continue;
         }
-        const double n = static_cast<double>(figures.counts.refreshes);
-        const double own = static_cast<double>(figures.counts.Own()) / n;
-        const double sim = static_cast<double>(figures.counts.simulation) / n;
+        const double n = static_cast<double>(figures.main.refreshes);
+        const double own = figures.OwnPerRefresh();
+        const double sim = figures.SimulationPerRefresh();
         std::printf("%-18s %5d %9.0f %14.0f %14.0f %12.0f %6.1f%%\n", f.machine.c_str(), f.threads, n, own, sim,
                     own / f.threads, 100.0 * own / (own + sim));
         std::fflush(stdout);

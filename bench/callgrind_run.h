@@ -1,6 +1,9 @@
 // The monitor under callgrind on a simulated machine, in a tmux terminal: after its first frame
 // and a warm-up the counts are zeroed, then, some refreshes later, dumped and attributed
-// (callgrind_attribution.h). Every thread of the process is counted.
+// (callgrind_attribution.h), thread by thread. The main thread's counts are divided by the
+// refreshes it made; the other threads' (the engine's clock samplers, which keep to a grid of
+// the wall clock however slow valgrind makes the refreshes) by the seconds counted, which is
+// one refresh of the monitor running at full speed.
 //
 // The preload library is loaded into the program only (through env), not into valgrind's
 // launcher; under valgrind it leaves CPUID and RDTSC alone and has valgrind replace the
@@ -23,7 +26,17 @@ namespace bench {
 struct CallgrindFigures {
     bool ok = false;
     std::string why;
-    Attribution counts;
+    Attribution main;        // the main thread
+    Attribution background;  // every other thread
+    double seconds = 0;      // the counted stretch
+    double OwnPerRefresh() const {
+        return static_cast<double>(main.Own()) / static_cast<double>(main.refreshes) +
+               static_cast<double>(background.Own()) / seconds;
+    }
+    double SimulationPerRefresh() const {
+        return static_cast<double>(main.simulation) / static_cast<double>(main.refreshes) +
+               static_cast<double>(background.simulation) / seconds;
+    }
 };
 
 inline std::string ShellOutput(const std::string& command) { return TmuxSession::Output(command); }
@@ -45,7 +58,8 @@ inline CallgrindFigures RunUnderCallgrind(const std::string& build, const std::s
     const std::string tmux = "tmux -L " + tag + " ";
     const std::string command = "cd " + dir + " && exec env PELMIX_SIM_MACHINE=" + machinePath +
                                 " LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=xterm-256color valgrind --tool=callgrind"
-                                " --trace-children=yes --max-threads=" + std::to_string(2 * processors + 100) +
+                                " --trace-children=yes --separate-threads=yes --max-threads=" +
+                                std::to_string(2 * processors + 100) +
                                 " --callgrind-out-file=" + out +
                                 " /usr/bin/env LD_PRELOAD=" + library + " " + build + "/ardentis 2>" + dir + "/err";
     std::system((tmux + "new-session -d -x 120 -y 50 '" + command + "'").c_str());
@@ -66,10 +80,22 @@ inline CallgrindFigures RunUnderCallgrind(const std::string& build, const std::s
         std::this_thread::sleep_for(std::chrono::seconds(3));  // warm-up
         const std::string control = "callgrind_control ";
         std::system((control + "-z " + std::to_string(pidNumber) + " >/dev/null 2>&1").c_str());
+        const auto zeroed = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
         std::system((control + "-d " + std::to_string(pidNumber) + " >/dev/null 2>&1").c_str());
-        f.counts = AttributeCallgrind(out + ".1", "libpelmix-preload", "start_thread", "RefreshTick");
-        f.ok = f.counts.ok && f.counts.refreshes > 0;
+        f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - zeroed).count();
+        // One file per thread: callgrind.out.1-01 is the main thread's.
+        for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+            const std::string file = entry.path().filename().string();
+            if (file.rfind("callgrind.out.1-", 0) != 0) continue;
+            const Attribution a = AttributeCallgrind(entry.path().string(), "libpelmix-preload", "start_thread",
+                                                     "RefreshTick");
+            Attribution& sum = file == "callgrind.out.1-01" ? f.main : f.background;
+            sum.total += a.total;
+            sum.simulation += a.simulation;
+            sum.refreshes += a.refreshes;
+        }
+        f.ok = f.main.total > 0 && f.main.refreshes > 0;
         if (!f.ok) f.why = "no refresh in the profile";
     }
     std::system((tmux + "send-keys -t 0 q >/dev/null 2>&1").c_str());
