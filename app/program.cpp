@@ -3,6 +3,7 @@
 #include "app/command_line.h"
 #include "app/display_state.h"
 #include "app/display_terminal.h"
+#include "app/driver_path.h"
 #include "app/key_loop.h"
 #include "app/ncurses_cpu_information_element.h"
 #include "app/package_element_factory.h"
@@ -86,7 +87,9 @@ int EndStartup(int status) {
 }
 
 // --dump [FILE]: the register dump without the display.
-int RunDump(const std::string& path) {
+int RunDump(const std::string& path, bool kernelInterfaces) {
+    // Standard output may be the dump itself: what the start-up has to say goes to stderr.
+    const DriverPath driver = ChooseDriverPath(kernelInterfaces, std::cerr, false);
     System* system = System::Instance();
     system->Init();
     int result = 0;
@@ -105,6 +108,9 @@ int RunDump(const std::string& path) {
     }
     if (result < 0) {
         std::fprintf(stderr, "ardentis: no register dump: the hardware could not be read (is the pelmix driver loaded?)\n");
+        if (driver == DriverPath::None && !kernelInterfaces) {
+            std::fprintf(stderr, "%s\n", WithoutModuleHint().c_str());
+        }
     } else if (result > 0) {
         errno = result;
         std::perror(("ardentis: " + path).c_str());
@@ -112,12 +118,16 @@ int RunDump(const std::string& path) {
     return EndStartup(result == 0 ? 0 : kStatusFailed);
 }
 
-int RunMonitor() {
+int RunMonitor(bool kernelInterfaces) {
     Say(kWelcome, true);
+    const DriverPath driver = ChooseDriverPath(kernelInterfaces, std::cout);
     System* system = System::Instance();
     Say("Initializing... ", false);
     if (system->Init() != kSystemOk) {
         Say("Failed", true);
+        if (driver == DriverPath::None && !kernelInterfaces) {
+            Say(WithoutModuleHint().c_str(), true);
+        }
         return kStatusFailed;
     }
     Say("OK", true);
@@ -197,12 +207,12 @@ int RunArdentis(const std::vector<std::string>& args) {
             return kStatusUsage;
         case RunMode::Dump:
             InstallStopSignals(false);
-            return RunDump(command.dumpPath);
+            return RunDump(command.dumpPath, KernelInterfacesAsked(command.kernelInterfaces));
         case RunMode::Monitor:
             break;
     }
     InstallStopSignals(false);
-    return RunMonitor();
+    return RunMonitor(KernelInterfacesAsked(command.kernelInterfaces));
 }
 
 void UpdateAllPackages() {

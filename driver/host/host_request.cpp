@@ -1,0 +1,119 @@
+// Start-up of the core in this process and the request entry: the same dispatch the module's
+// ioctl runs, one request at a time, each on one processor.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "driver/host/host_glue.h"
+#include "driver/host/host_paths.h"
+#include "driver/host/msr_devices.h"
+#include "driver/host/physical_memory.h"
+#include "driver/host/port_io.h"
+#include "driver/host/request_processor.h"
+#include "driver/ioctl_handler.h"
+#include "driver/pelmix_core.h"
+#include "driver/pelmix_status.h"
+
+namespace pelmix_host {
+
+namespace {
+
+std::mutex requestLock;
+bool started = false;
+
+constexpr size_t kSmallFile = 256;
+
+// "none [integrity] confidentiality" -> "integrity"; "none" without the lockdown LSM.
+std::string LockdownState() {
+    const std::string text = ReadSmallFile(kLockdownState, kSmallFile);
+    const size_t open = text.find('[');
+    const size_t close = text.find(']', open);
+    if (open == std::string::npos || close == std::string::npos) {
+        return "none";
+    }
+    return text.substr(open + 1, close - open - 1);
+}
+
+std::string MsrWritePolicy() {
+    std::string text = ReadSmallFile(kMsrWritePolicy, kSmallFile);
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
+        text.pop_back();
+    }
+    return text;
+}
+
+// Why the kernel said no: the errno's text, and the lockdown that explains a refusal.
+std::string Why(int error, const std::string& lockdown) {
+    std::string why = std::strerror(error);
+    if ((error == EPERM || error == EACCES) && lockdown != "none") {
+        why += ", the kernel is locked down (" + lockdown + ")";
+    }
+    return why;
+}
+
+void NoteMsrAccess(StartReport& report, unsigned cpu) {
+    const int device = MsrDevice(cpu);
+    if (device == -ENOENT) {
+        report.notes.push_back("No MSR access: the msr driver is not loaded (load it as root: modprobe msr)");
+    } else if (device < 0) {
+        report.notes.push_back("No MSR access: " + MsrDevicePath(cpu) + ": " + std::strerror(-device));
+    }
+}
+
+void NoteRefusals(StartReport& report, unsigned cpu) {
+    const std::string lockdown = LockdownState();
+    if (const int error = PhysicalMemoryError(); error != 0) {
+        report.notes.push_back("Unavailable: HPET, MP table, local APIC timer and MCHBAR (" + std::string(kPhysicalMemory) +
+                               ": " + Why(error, lockdown) + ")");
+    }
+    if (const int error = PortAccessError(); error != 0) {
+        report.notes.push_back("Unavailable: ACPI PM timer (port I/O: " + Why(error, lockdown) + ")");
+    }
+    const bool msrWritesOff = MsrWritePolicy() == "off";
+    if (MsrDevice(cpu) >= 0 && (lockdown != "none" || msrWritesOff)) {
+        report.notes.push_back(std::string("Unavailable: what needs MSR writes (Intel fixed counters, overclocking "
+                                           "mailbox): ") +
+                               (msrWritesOff ? "the msr driver refuses writes (msr.allow_writes=off)"
+                                             : "the kernel is locked down (" + lockdown + ")"));
+    }
+    if (lockdown != "none") {
+        report.notes.push_back("Unavailable: AMD SMN registers (Zen temperatures, SMU tables): PCI configuration writes, "
+                               "the kernel is locked down (" + lockdown + ")");
+    }
+}
+
+}  // namespace
+
+StartReport Start() {
+    StartReport report;
+    if (geteuid() != 0) {
+        report.refusal = "the kernel's interfaces are root only: run ardentis as root";
+        return report;
+    }
+    std::lock_guard<std::mutex> guard(requestLock);
+    OnOneProcessor([&] {
+        const unsigned cpu = RequestProcessor();
+        if (!started) {
+            init_blob();
+            started = true;
+        }
+        NoteMsrAccess(report, cpu);
+        NoteRefusals(report, cpu);
+        return 0;
+    });
+    report.started = true;
+    return report;
+}
+
+uint32_t Request(uint32_t code, void* record) {
+    std::lock_guard<std::mutex> guard(requestLock);
+    if (!started) {
+        return PELMIX_UNSUCCESSFUL;
+    }
+    return OnOneProcessor([&] { return pelmix_dispatch(code, record); });
+}
+
+}  // namespace pelmix_host
