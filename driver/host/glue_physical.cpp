@@ -151,6 +151,7 @@ bool TouchesSystemRam(uint64_t physical, uint64_t count) {
 void* MapPhysical(uint64_t physical, uint32_t count) {
     const Device& device = PhysicalMemory();
     if (count == 0 || physical + count < physical || device.fd < 0 || TouchesSystemRam(physical, count)) {
+        errno = device.fd < 0 ? device.error : EFAULT;
         return nullptr;
     }
     const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));

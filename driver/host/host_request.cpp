@@ -14,8 +14,13 @@
 #include "driver/host/port_io.h"
 #include "driver/host/request_processor.h"
 #include "driver/ioctl_handler.h"
+#include "driver/local-apic.h"
 #include "driver/pelmix_core.h"
 #include "driver/pelmix_status.h"
+
+extern "C" {
+#include "driver/pelmix_glue.h"
+}
 
 namespace pelmix_host {
 
@@ -26,13 +31,14 @@ bool started = false;
 
 constexpr size_t kSmallFile = 256;
 
-// "none [integrity] confidentiality" -> "integrity"; "none" without the lockdown LSM.
+// "none [integrity] confidentiality" -> "integrity"; "" when the kernel does not say (no
+// lockdown LSM, or securityfs not mounted).
 std::string LockdownState() {
     const std::string text = ReadSmallFile(kLockdownState, kSmallFile);
     const size_t open = text.find('[');
     const size_t close = text.find(']', open);
     if (open == std::string::npos || close == std::string::npos) {
-        return "none";
+        return "";
     }
     return text.substr(open + 1, close - open - 1);
 }
@@ -45,13 +51,34 @@ std::string MsrWritePolicy() {
     return text;
 }
 
-// Why the kernel said no: the errno's text, and the lockdown that explains a refusal.
+// Why the kernel said no: the errno's text, and the lockdown that explains a refusal ("" when
+// the kernel does not say whether it is locked down: securityfs not mounted).
 std::string Why(int error, const std::string& lockdown) {
     std::string why = std::strerror(error);
-    if ((error == EPERM || error == EACCES) && lockdown != "none") {
+    if (error == EPERM && lockdown.empty()) {
+        why += ", the kernel may be locked down";
+    } else if ((error == EPERM || error == EACCES) && lockdown != "none") {
         why += ", the kernel is locked down (" + lockdown + ")";
     }
     return why;
+}
+
+// In xAPIC mode the core measures the bus clock with the local APIC timer, behind a /dev/mem
+// mapping; a kernel built with CONFIG_IO_STRICT_DEVMEM (most distributions) keeps that range,
+// which it uses itself, from /dev/mem. 0 when the mapping works or is not needed.
+int LocalApicMappingError() {
+    u64 apicBase = 0;
+    if (ReadMsr(MSR_IA32_APIC_BASE, &apicBase) != 0 || (apicBase & APIC_BASE_X2APIC_ENABLE) ||
+        !(apicBase & APIC_BASE_GLOBAL_ENABLE)) {
+        return 0;
+    }
+    const uint64_t address = (apicBase & APIC_BASE_ADDRESS_HIGH_MASK) | (apicBase & APIC_BASE_ADDRESS_LOW_MASK);
+    void* window = MapPhysical(address + APIC_TIMER_WINDOW_OFFSET, APIC_TIMER_WINDOW_SIZE);
+    if (window == nullptr) {
+        return errno != 0 ? errno : EFAULT;
+    }
+    UnmapPhysical(window);
+    return 0;
 }
 
 void NoteMsrAccess(StartReport& report, unsigned cpu) {
@@ -68,18 +95,23 @@ void NoteRefusals(StartReport& report, unsigned cpu) {
     if (const int error = PhysicalMemoryError(); error != 0) {
         report.notes.push_back("Unavailable: HPET, MP table, local APIC timer and MCHBAR (" + std::string(kPhysicalMemory) +
                                ": " + Why(error, lockdown) + ")");
+    } else if (const int apic = LocalApicMappingError(); apic != 0) {
+        report.notes.push_back("Unavailable: the measured bus clock (" + std::string(kPhysicalMemory) +
+                               " refuses the local APIC: " + std::strerror(apic) +
+                               "; the kernel keeps ranges it uses from /dev/mem unless booted with iomem=relaxed)");
     }
     if (const int error = PortAccessError(); error != 0) {
         report.notes.push_back("Unavailable: ACPI PM timer (port I/O: " + Why(error, lockdown) + ")");
     }
     const bool msrWritesOff = MsrWritePolicy() == "off";
-    if (MsrDevice(cpu) >= 0 && (lockdown != "none" || msrWritesOff)) {
+    const bool lockedDown = !lockdown.empty() && lockdown != "none";
+    if (MsrDevice(cpu) >= 0 && (lockedDown || msrWritesOff)) {
         report.notes.push_back(std::string("Unavailable: what needs MSR writes (Intel fixed counters, overclocking "
                                            "mailbox): ") +
                                (msrWritesOff ? "the msr driver refuses writes (msr.allow_writes=off)"
                                              : "the kernel is locked down (" + lockdown + ")"));
     }
-    if (lockdown != "none") {
+    if (lockedDown) {
         report.notes.push_back("Unavailable: AMD SMN registers (Zen temperatures, SMU tables): PCI configuration writes, "
                                "the kernel is locked down (" + lockdown + ")");
     }

@@ -13,7 +13,8 @@ int PhysicalMemoryError();
 // Whether [physical, physical + count) touches "System RAM" of /proc/iomem.
 bool TouchesSystemRam(uint64_t physical, uint64_t count);
 
-// A mapping of [physical, physical + count), or null; the pointer is at `physical` itself.
+// A mapping of [physical, physical + count), or null with errno set; the pointer is at
+// `physical` itself.
 void* MapPhysical(uint64_t physical, uint32_t count);
 void UnmapPhysical(void* mapping);
 
