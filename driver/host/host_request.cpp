@@ -13,6 +13,7 @@
 #include "driver/host/physical_memory.h"
 #include "driver/host/port_io.h"
 #include "driver/host/request_processor.h"
+#include "driver/cpu-vendor.h"
 #include "driver/ioctl_handler.h"
 #include "driver/local-apic.h"
 #include "driver/pelmix_core.h"
@@ -105,13 +106,17 @@ void NoteRefusals(StartReport& report, unsigned cpu) {
     }
     const bool msrWritesOff = MsrWritePolicy() == "off";
     const bool lockedDown = !lockdown.empty() && lockdown != "none";
-    if (MsrDevice(cpu) >= 0 && (lockedDown || msrWritesOff)) {
+    // What the refused writes cost depends on the vendor: MSR writes on Intel and VIA, the SMN
+    // index (a configuration write) on AMD and Hygon.
+    const u32 vendor = GetCpuVendor();
+    const bool smn = vendor == CPU_VENDOR_AMD || vendor == CPU_VENDOR_HYGON;
+    if (!smn && MsrDevice(cpu) >= 0 && (lockedDown || msrWritesOff)) {
         report.notes.push_back(std::string("Unavailable: what needs MSR writes (Intel fixed counters, overclocking "
                                            "mailbox): ") +
                                (msrWritesOff ? "the msr driver refuses writes (msr.allow_writes=off)"
                                              : "the kernel is locked down (" + lockdown + ")"));
     }
-    if (lockedDown) {
+    if (smn && lockedDown) {
         report.notes.push_back("Unavailable: AMD SMN registers (Zen temperatures, SMU tables): PCI configuration writes, "
                                "the kernel is locked down (" + lockdown + ")");
     }
