@@ -4,14 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <mutex>
-#include <unordered_map>
-#include <vector>
 
 #include "driver/host/acpi_tables.h"
 #include "driver/host/config_space.h"
+#include "driver/host/descriptor_cache.h"
+#include "driver/host/ecam_windows.h"
 #include "driver/host/host_paths.h"
 
 extern "C" {
@@ -22,73 +22,35 @@ namespace pelmix_host {
 
 namespace {
 
-// MCFG: the 36-byte header, 8 reserved bytes, then 16-byte allocations.
-constexpr size_t kMcfgEntriesOffset = 44;
-constexpr size_t kMcfgEntryBytes = 16;
-struct McfgEntryLayout {
-    static constexpr size_t kBase = 0, kSegment = 8, kStartBus = 10, kEndBus = 11;
-};
-
-constexpr unsigned kBusShift = 20;
-constexpr unsigned kFunctionShift = 12;  // device and function together: devfn << 12
-constexpr uint64_t kFunctionBytes = 1u << kFunctionShift;
-
-struct EcamWindow {
-    uint64_t first;  // physical address of (startBus, 0, 0) offset 0
-    uint64_t end;    // one past (endBus, 31, 7) offset 4095
-    uint16_t segment;
-    uint8_t startBus;
-};
+// The functions a refresh reads (a few) and a dump's sweep, one function after another.
+constexpr size_t kConfigFilesKept = 32;
 
 const std::vector<EcamWindow>& Windows() {
     static const std::vector<EcamWindow> windows = [] {
-        std::vector<EcamWindow> found;
         const std::vector<uint8_t>* mcfg = AcpiTable("MCFG", 0);
-        if (mcfg == nullptr) {
-            return found;
-        }
-        for (size_t at = kMcfgEntriesOffset; at + kMcfgEntryBytes <= mcfg->size(); at += kMcfgEntryBytes) {
-            const uint8_t* entry = mcfg->data() + at;
-            uint64_t base = 0;
-            uint16_t segment = 0;
-            std::memcpy(&base, entry + McfgEntryLayout::kBase, sizeof(base));
-            std::memcpy(&segment, entry + McfgEntryLayout::kSegment, sizeof(segment));
-            const uint8_t startBus = entry[McfgEntryLayout::kStartBus];
-            const uint8_t endBus = entry[McfgEntryLayout::kEndBus];
-            const uint64_t first = base + (uint64_t(startBus) << kBusShift);
-            const uint64_t end = base + ((uint64_t(endBus) + 1) << kBusShift);
-            if (endBus < startBus || end < first) {
-                continue;
-            }
-            found.push_back({first, end, segment, startBus});
-        }
-        return found;
+        return mcfg != nullptr ? EcamWindowsFromMcfg(mcfg->data(), mcfg->size()) : std::vector<EcamWindow>{};
     }();
     return windows;
 }
 
-// The config file of one function: its descriptor, or -errno (-ENOENT: no such function).
-int ConfigFile(uint16_t segment, uint32_t busDevfn) {
-    static std::mutex lock;
-    static std::unordered_map<uint32_t, int> files;
-    const uint32_t key = (uint32_t(segment) << 16) | busDevfn;
-    std::lock_guard<std::mutex> guard(lock);
-    auto known = files.find(key);
-    if (known != files.end()) {
-        return known->second;
-    }
-    const std::string path =
-        PciFunctionPath(segment, busDevfn >> 8, (busDevfn >> 3) & 0x1F, busDevfn & 7) + "/config";
-    int fd = OpenFixed(path.c_str(), O_RDWR);
-    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
-        fd = OpenFixed(path.c_str(), O_RDONLY);
-    }
-    const int result = fd >= 0 ? fd : -errno;
-    files[key] = result;
-    return result;
+DescriptorCache& ConfigFiles() {
+    static DescriptorCache files(kConfigFilesKept);
+    return files;
 }
 
-ConfigMove MoveInFunction(int fd, uint64_t offset, uint8_t* bytes, uint32_t count, bool write) {
+std::function<int()> OpenConfigFile(const ConfigAddress& at) {
+    return [at] {
+        const std::string path =
+            PciFunctionPath(at.segment, at.busDevfn >> 8, (at.busDevfn >> 3) & 0x1F, at.busDevfn & 7) + "/config";
+        int fd = OpenFixed(path.c_str(), O_RDWR);
+        if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+            fd = OpenFixed(path.c_str(), O_RDONLY);
+        }
+        return fd >= 0 ? fd : -errno;
+    };
+}
+
+ConfigMove MoveInFunction(int fd, uint32_t offset, uint8_t* bytes, uint32_t count, bool write) {
     if (fd == -ENOENT) {
         if (!write) {
             std::memset(bytes, 0xFF, count);
@@ -100,8 +62,7 @@ ConfigMove MoveInFunction(int fd, uint64_t offset, uint8_t* bytes, uint32_t coun
     }
     ssize_t moved;
     do {
-        moved = write ? pwrite(fd, bytes, count, static_cast<off_t>(offset))
-                      : pread(fd, bytes, count, static_cast<off_t>(offset));
+        moved = write ? pwrite(fd, bytes, count, offset) : pread(fd, bytes, count, offset);
     } while (moved < 0 && errno == EINTR);
     if (moved < 0) {
         return ConfigMove::Refused;
@@ -115,29 +76,26 @@ ConfigMove MoveInFunction(int fd, uint64_t offset, uint8_t* bytes, uint32_t coun
 }  // namespace
 
 ConfigMove MoveConfigSpace(uint64_t physical, uint8_t* bytes, uint32_t count, bool write) {
-    const uint64_t last = physical + count;
-    if (count == 0 || last < physical) {
+    ConfigAddress at{};
+    if (count == 0 || !LocateConfig(Windows(), physical, at)) {
         return ConfigMove::NotConfigSpace;
     }
-    for (const EcamWindow& window : Windows()) {
-        if (physical < window.first || last > window.end) {
-            continue;
+    uint32_t done = 0;
+    while (done < count) {
+        if (done != 0 && !LocateConfig(Windows(), physical + done, at)) {
+            return ConfigMove::Refused;  // runs on past the window
         }
-        uint32_t done = 0;
-        while (done < count) {
-            const uint64_t at = physical + done - window.first;
-            const uint32_t busDevfn = static_cast<uint32_t>(at >> kFunctionShift) + (uint32_t(window.startBus) << 8);
-            const uint64_t offset = at & (kFunctionBytes - 1);
-            const uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(count - done, kFunctionBytes - offset));
-            const ConfigMove moved = MoveInFunction(ConfigFile(window.segment, busDevfn), offset, bytes + done, piece, write);
-            if (moved != ConfigMove::Done) {
-                return moved;
-            }
-            done += piece;
+        const uint32_t piece = std::min(count - done, kConfigSpaceBytes - at.offset);
+        const uint64_t key = (uint64_t(at.segment) << 16) | at.busDevfn;
+        const ConfigMove moved = ConfigFiles().With(key, OpenConfigFile(at), [&](int fd) {
+            return MoveInFunction(fd, at.offset, bytes + done, piece, write);
+        });
+        if (moved != ConfigMove::Done) {
+            return moved;
         }
-        return ConfigMove::Done;
+        done += piece;
     }
-    return ConfigMove::NotConfigSpace;
+    return ConfigMove::Done;
 }
 
 }  // namespace pelmix_host

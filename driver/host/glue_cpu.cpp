@@ -6,9 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <mutex>
-#include <unordered_map>
 
+#include "driver/host/descriptor_cache.h"
 #include "driver/host/host_paths.h"
 #include "driver/host/msr_devices.h"
 #include "driver/host/request_processor.h"
@@ -19,26 +18,31 @@ extern "C" {
 
 namespace pelmix_host {
 
-int MsrDevice(unsigned cpu) {
-    static std::mutex lock;
-    static std::unordered_map<unsigned, int> devices;
-    std::lock_guard<std::mutex> guard(lock);
-    auto known = devices.find(cpu);
-    if (known != devices.end()) {
-        return known->second;
-    }
-    const std::string path = MsrDevicePath(cpu);
-    int fd = OpenFixed(path.c_str(), O_RDWR);
-    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
-        fd = OpenFixed(path.c_str(), O_RDONLY);
-    }
-    const int result = fd >= 0 ? fd : -errno;
-    // Without the msr driver there is no node (ENOENT) until someone loads it; other failures
-    // (a processor offline for now) are tried again next time.
-    if (fd >= 0 || result == -ENOENT) {
-        devices[cpu] = result;
-    }
-    return result;
+namespace {
+
+// Room for every processor of most machines, with descriptors to spare for everything else.
+constexpr size_t kMsrDevicesKept = 384;
+
+DescriptorCache& MsrDevices() {
+    static DescriptorCache devices(kMsrDevicesKept);
+    return devices;
+}
+
+std::function<int()> OpenMsrDevice(unsigned cpu) {
+    return [cpu] {
+        const std::string path = MsrDevicePath(cpu);
+        int fd = OpenFixed(path.c_str(), O_RDWR);
+        if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+            fd = OpenFixed(path.c_str(), O_RDONLY);
+        }
+        return fd >= 0 ? fd : -errno;
+    };
+}
+
+}  // namespace
+
+int MsrDeviceStatus(unsigned cpu) {
+    return MsrDevices().With(cpu, OpenMsrDevice(cpu), [](int fd) { return fd >= 0 ? 0 : fd; });
 }
 
 }  // namespace pelmix_host
@@ -55,21 +59,28 @@ void pelmix_cpuid(u32 leaf, u32 subleaf, u32 regs[4]) {
 }
 
 int ReadMsr(u32 msr, u64* value) {
-    const int fd = pelmix_host::MsrDevice(pelmix_host::RequestProcessor());
-    u64 read = 0;
-    if (value == nullptr || fd < 0 || pread(fd, &read, sizeof(read), static_cast<off_t>(msr)) != sizeof(read)) {
+    if (value == nullptr) {
         return -EIO;
     }
-    *value = read;
-    return 0;
+    const unsigned cpu = pelmix_host::RequestProcessor();
+    return pelmix_host::MsrDevices().With(cpu, pelmix_host::OpenMsrDevice(cpu), [&](int fd) {
+        u64 read = 0;
+        if (fd < 0 || pread(fd, &read, sizeof(read), static_cast<off_t>(msr)) != sizeof(read)) {
+            return -EIO;
+        }
+        *value = read;
+        return 0;
+    });
 }
 
 int WriteMsr(u32 msr, u64 value) {
-    const int fd = pelmix_host::MsrDevice(pelmix_host::RequestProcessor());
-    if (fd < 0 || pwrite(fd, &value, sizeof(value), static_cast<off_t>(msr)) != sizeof(value)) {
-        return -EIO;
-    }
-    return 0;
+    const unsigned cpu = pelmix_host::RequestProcessor();
+    return pelmix_host::MsrDevices().With(cpu, pelmix_host::OpenMsrDevice(cpu), [&](int fd) {
+        if (fd < 0 || pwrite(fd, &value, sizeof(value), static_cast<off_t>(msr)) != sizeof(value)) {
+            return -EIO;
+        }
+        return 0;
+    });
 }
 
 }  // extern "C"

@@ -9,13 +9,13 @@
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "driver/host/config_space.h"
 #include "driver/host/host_paths.h"
 #include "driver/host/physical_memory.h"
+#include "driver/host/system_ram.h"
 
 extern "C" {
 #include "driver/pelmix_glue.h"
@@ -26,44 +26,10 @@ namespace pelmix_host {
 namespace {
 
 constexpr size_t kIomemLimit = 1u << 20;
-constexpr const char* kSystemRam = "System RAM";
 constexpr uint32_t kDwordBytes = 4;
 
-struct Range {
-    uint64_t first;
-    uint64_t last;  // inclusive, as /proc/iomem writes it
-};
-
-// Top-level "System RAM" lines of /proc/iomem: "00100000-bfffffff : System RAM". Without the
-// file (or with addresses hidden from an unprivileged reader) every range counts as RAM.
-const std::vector<Range>& SystemRam() {
-    static const std::vector<Range> ranges = [] {
-        std::vector<Range> found;
-        std::istringstream lines(ReadSmallFile(kPhysicalMemoryMap, kIomemLimit));
-        std::string line;
-        while (std::getline(lines, line)) {
-            if (line.empty() || line[0] == ' ') {
-                continue;
-            }
-            const size_t dash = line.find('-');
-            const size_t colon = line.find(" : ");
-            if (dash == std::string::npos || colon == std::string::npos || dash > colon ||
-                line.compare(colon + 3, std::string::npos, kSystemRam) != 0) {
-                continue;
-            }
-            errno = 0;
-            char* end = nullptr;
-            const uint64_t first = std::strtoull(line.c_str(), &end, 16);
-            const uint64_t last = std::strtoull(line.c_str() + dash + 1, &end, 16);
-            if (errno == 0 && first <= last) {
-                found.push_back({first, last});
-            }
-        }
-        if (found.empty() || (found.size() == 1 && found[0].first == 0 && found[0].last == 0)) {
-            found.assign(1, Range{0, ~uint64_t(0)});
-        }
-        return found;
-    }();
+const std::vector<MemoryRange>& SystemRam() {
+    static const std::vector<MemoryRange> ranges = SystemRamFromIomem(ReadSmallFile(kPhysicalMemoryMap, kIomemLimit));
     return ranges;
 }
 
@@ -139,13 +105,7 @@ int PhysicalMemoryError() {
 }
 
 bool TouchesSystemRam(uint64_t physical, uint64_t count) {
-    const uint64_t last = physical + count - 1;
-    for (const Range& ram : SystemRam()) {
-        if (physical <= ram.last && ram.first <= last) {
-            return true;
-        }
-    }
-    return false;
+    return Touches(SystemRam(), physical, count);
 }
 
 void* MapPhysical(uint64_t physical, uint32_t count) {

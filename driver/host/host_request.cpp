@@ -83,7 +83,7 @@ int LocalApicMappingError() {
 }
 
 void NoteMsrAccess(StartReport& report, unsigned cpu) {
-    const int device = MsrDevice(cpu);
+    const int device = MsrDeviceStatus(cpu);
     if (device == -ENOENT) {
         report.notes.push_back("No MSR access: the msr driver is not loaded (load it as root: modprobe msr)");
     } else if (device < 0) {
@@ -110,7 +110,7 @@ void NoteRefusals(StartReport& report, unsigned cpu) {
     // index (a configuration write) on AMD and Hygon.
     const u32 vendor = GetCpuVendor();
     const bool smn = vendor == CPU_VENDOR_AMD || vendor == CPU_VENDOR_HYGON;
-    if (!smn && MsrDevice(cpu) >= 0 && (lockedDown || msrWritesOff)) {
+    if (!smn && MsrDeviceStatus(cpu) >= 0 && (lockedDown || msrWritesOff)) {
         report.notes.push_back(std::string("Unavailable: what needs MSR writes (Intel fixed counters, overclocking "
                                            "mailbox): ") +
                                (msrWritesOff ? "the msr driver refuses writes (msr.allow_writes=off)"

@@ -1,10 +1,9 @@
-// The msr driver's device of each processor, opened once and kept.
+// The msr driver's device of each processor, opened on first use and kept (a bounded number).
 #pragma once
 
 namespace pelmix_host {
 
-// The open descriptor of /dev/cpu/N/msr (read-write where the kernel allows, else read-only),
-// or -errno when it cannot be opened.
-int MsrDevice(unsigned cpu);
+// 0 when /dev/cpu/N/msr opens (read-write where the kernel allows, else read-only), or -errno.
+int MsrDeviceStatus(unsigned cpu);
 
 }  // namespace pelmix_host
