@@ -38,7 +38,7 @@ const char* const kHelpText =
     "                         red mark a core at its limit, yellow a throttling one\n"
     "\n"
     "Driver:\n"
-    "  Ardentis reads the hardware only through its kernel driver pelmix, over\n"
+    "  Ardentis reads the hardware through its kernel driver pelmix, over\n"
     "  /dev/pelmix_drv. Build the module from driver/linux/ in the Ardentis source tree\n"
     "  and load it as root; without it start-up ends with \"Initializing... Failed\".\n"
     "  Without the module, --kernel-interfaces (or ARDENTIS_KERNEL_INTERFACES=1) runs\n"
