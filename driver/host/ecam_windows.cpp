@@ -2,17 +2,11 @@
 
 #include <cstring>
 
+#include "driver/acpi-tables.h"
+
 namespace pelmix_host {
 
 namespace {
-
-// MCFG: the 36-byte header, 8 reserved bytes, then 16-byte allocations.
-constexpr size_t kMcfgEntriesOffset = 44;
-constexpr size_t kMcfgEntryBytes = 16;
-constexpr size_t kEntryBase = 0;
-constexpr size_t kEntrySegment = 8;
-constexpr size_t kEntryStartBus = 10;
-constexpr size_t kEntryEndBus = 11;
 
 constexpr unsigned kBusShift = 20;
 constexpr unsigned kFunctionShift = 12;  // bus, device and function together: busDevfn << 12
@@ -24,14 +18,13 @@ std::vector<EcamWindow> EcamWindowsFromMcfg(const uint8_t* table, size_t size) {
     if (table == nullptr) {
         return windows;
     }
-    for (size_t at = kMcfgEntriesOffset; at + kMcfgEntryBytes <= size; at += kMcfgEntryBytes) {
-        const uint8_t* entry = table + at;
-        uint64_t base = 0;
-        uint16_t segment = 0;
-        std::memcpy(&base, entry + kEntryBase, sizeof(base));
-        std::memcpy(&segment, entry + kEntrySegment, sizeof(segment));
-        const uint8_t startBus = entry[kEntryStartBus];
-        const uint8_t endBus = entry[kEntryEndBus];
+    for (size_t at = MCFG_ENTRIES_OFFSET; at + sizeof(McfgAllocation) <= size; at += sizeof(McfgAllocation)) {
+        McfgAllocation entry;
+        std::memcpy(&entry, table + at, sizeof(entry));
+        const uint64_t base = entry.baseAddress;
+        const uint16_t segment = entry.segmentGroup;
+        const uint8_t startBus = entry.startBus;
+        const uint8_t endBus = entry.endBus;
         const uint64_t first = base + (uint64_t(startBus) << kBusShift);
         const uint64_t end = base + ((uint64_t(endBus) + 1) << kBusShift);
         if (endBus < startBus || first < base || end <= first) {

@@ -3,16 +3,20 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
+#include "driver/host/acpi_tables.h"
 #include "driver/host/host_glue.h"
 #include "driver/host/host_paths.h"
 #include "driver/host/msr_devices.h"
 #include "driver/host/physical_memory.h"
 #include "driver/host/port_io.h"
 #include "driver/host/request_processor.h"
+#include "driver/acpi-tables.h"
 #include "driver/cpu-vendor.h"
 #include "driver/ioctl_handler.h"
 #include "driver/local-apic.h"
@@ -64,22 +68,52 @@ std::string Why(int error, const std::string& lockdown) {
     return why;
 }
 
-// In xAPIC mode the core measures the bus clock with the local APIC timer, behind a /dev/mem
-// mapping; a kernel built with CONFIG_IO_STRICT_DEVMEM (most distributions) keeps that range,
-// which it uses itself, from /dev/mem. 0 when the mapping works or is not needed.
-int LocalApicMappingError() {
+// Register blocks the core reads through /dev/mem mappings, and what they give. A kernel built
+// with CONFIG_IO_STRICT_DEVMEM (most distributions) keeps ranges its own drivers claim from
+// /dev/mem: the local APIC always, the HPET where a driver claims it.
+struct RegisterBlock {
+    const char* readings;
+    const char* block;
+    uint64_t address;
+    uint32_t bytes;
+};
+
+std::vector<RegisterBlock> MappedRegisterBlocks() {
+    std::vector<RegisterBlock> blocks;
+    // In xAPIC mode the bus clock is measured with the local APIC timer behind a mapping (in
+    // x2APIC mode through MSRs).
     u64 apicBase = 0;
-    if (ReadMsr(MSR_IA32_APIC_BASE, &apicBase) != 0 || (apicBase & APIC_BASE_X2APIC_ENABLE) ||
-        !(apicBase & APIC_BASE_GLOBAL_ENABLE)) {
-        return 0;
+    if (ReadMsr(MSR_IA32_APIC_BASE, &apicBase) == 0 && !(apicBase & APIC_BASE_X2APIC_ENABLE) &&
+        (apicBase & APIC_BASE_GLOBAL_ENABLE)) {
+        const uint64_t address = (apicBase & APIC_BASE_ADDRESS_HIGH_MASK) | (apicBase & APIC_BASE_ADDRESS_LOW_MASK);
+        blocks.push_back({"the measured bus clock", "the local APIC timer", address + APIC_TIMER_WINDOW_OFFSET,
+                          APIC_TIMER_WINDOW_SIZE});
     }
-    const uint64_t address = (apicBase & APIC_BASE_ADDRESS_HIGH_MASK) | (apicBase & APIC_BASE_ADDRESS_LOW_MASK);
-    void* window = MapPhysical(address + APIC_TIMER_WINDOW_OFFSET, APIC_TIMER_WINDOW_SIZE);
-    if (window == nullptr) {
-        return errno != 0 ? errno : EFAULT;
+    const std::vector<uint8_t>* hpet = AcpiTable("HPET", 0);
+    uint64_t hpetBase = 0;
+    if (hpet != nullptr && hpet->size() >= HPET_TABLE_BASE_ADDRESS_OFFSET + sizeof(hpetBase)) {
+        std::memcpy(&hpetBase, hpet->data() + HPET_TABLE_BASE_ADDRESS_OFFSET, sizeof(hpetBase));
     }
-    UnmapPhysical(window);
-    return 0;
+    if (hpetBase != 0) {
+        blocks.push_back({"the HPET timer", "the HPET", hpetBase, HPET_BLOCK_SIZE});
+    }
+    return blocks;
+}
+
+void NoteRefusedRegisterBlocks(StartReport& report) {
+    for (const RegisterBlock& block : MappedRegisterBlocks()) {
+        errno = 0;
+        void* mapping = MapPhysical(block.address, block.bytes);
+        if (mapping != nullptr) {
+            UnmapPhysical(mapping);
+            continue;
+        }
+        char address[32];
+        std::snprintf(address, sizeof(address), "0x%llX", static_cast<unsigned long long>(block.address));
+        report.notes.push_back("Unavailable: " + std::string(block.readings) + ": " + kPhysicalMemory + " refuses " +
+                               block.block + " at " + address + " (" + std::strerror(errno != 0 ? errno : EFAULT) +
+                               "; the kernel keeps ranges its drivers use unless booted with iomem=relaxed)");
+    }
 }
 
 void NoteMsrAccess(StartReport& report, unsigned cpu) {
@@ -96,10 +130,8 @@ void NoteRefusals(StartReport& report, unsigned cpu) {
     if (const int error = PhysicalMemoryError(); error != 0) {
         report.notes.push_back("Unavailable: HPET, MP table, local APIC timer and MCHBAR (" + std::string(kPhysicalMemory) +
                                ": " + Why(error, lockdown) + ")");
-    } else if (const int apic = LocalApicMappingError(); apic != 0) {
-        report.notes.push_back("Unavailable: the measured bus clock (" + std::string(kPhysicalMemory) +
-                               " refuses the local APIC: " + std::strerror(apic) +
-                               "; the kernel keeps ranges it uses from /dev/mem unless booted with iomem=relaxed)");
+    } else {
+        NoteRefusedRegisterBlocks(report);
     }
     if (const int error = PortAccessError(); error != 0) {
         report.notes.push_back("Unavailable: ACPI PM timer (port I/O: " + Why(error, lockdown) + ")");
