@@ -40,6 +40,7 @@ struct Request {
 
 int differences = 0;
 int compared = 0;
+int answeredByBoth = 0;
 
 std::vector<uint8_t> Words(std::initializer_list<uint32_t> words) {
     std::vector<uint8_t> bytes(words.size() * 4);
@@ -69,6 +70,7 @@ void Ask(int device, const Request& request, int cpu) {
     const bool moduleOk = ioctl(device, request.code, viaModule.data()) == 0;
     const bool glueOk = pelmix_host::Request(request.code, viaGlue.data()) == 0;
     ++compared;
+    answeredByBoth += moduleOk && glueOk ? 1 : 0;
     const std::string where = "cpu " + std::to_string(cpu) + " " + request.name;
     if (moduleOk != glueOk) {
         Differ(where + ": module " + (moduleOk ? "answers" : "refuses") + ", glue " + (glueOk ? "answers" : "refuses"));
@@ -171,6 +173,7 @@ void CompareCpuid(int cpu) {
             uint32_t glue[4], kernel[4] = {};
             pelmix_cpuid(leaf, 0, glue);
             ++compared;
+            ++answeredByBoth;
             if (pread(fd, kernel, sizeof(kernel), static_cast<off_t>(leaf)) != sizeof(kernel) ||
                 std::memcmp(glue, kernel, sizeof(glue)) != 0) {
                 // The initial APIC ID in leaf 1 is the processor's own; it matches on the same one.
@@ -207,6 +210,7 @@ int main() {
     PinTo(0);
     for (const Request& request : MachineRequests()) Ask(device, request, 0);
     close(device);
-    std::printf("%d answers compared, %d differ, on %ld processors\n", compared, differences, processors);
+    std::printf("%d answers compared (%d of them answered, the rest refused by both), %d differ, on %ld processors\n",
+                compared, answeredByBoth, differences, processors);
     return differences == 0 && compared > 0 ? 0 : 1;
 }
