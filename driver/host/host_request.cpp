@@ -1,7 +1,9 @@
 // Start-up of the core in this process and the request entry: the same dispatch the module's
-// ioctl runs, one request at a time, each on one processor.
+// ioctl runs, each request on one processor. Requests from several threads run side by side, as
+// ioctls on the module do; the glue's own state (descriptors, tables, mappings) is locked.
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -31,8 +33,8 @@ namespace pelmix_host {
 
 namespace {
 
-std::mutex requestLock;
-bool started = false;
+std::mutex startLock;
+std::atomic<bool> started{false};
 
 constexpr size_t kSmallFile = 256;
 
@@ -162,7 +164,7 @@ StartReport Start() {
         report.refusal = "the kernel's interfaces are root only: run ardentis as root";
         return report;
     }
-    std::lock_guard<std::mutex> guard(requestLock);
+    std::lock_guard<std::mutex> guard(startLock);
     OnOneProcessor([&] {
         const unsigned cpu = RequestProcessor();
         if (!started) {
@@ -178,7 +180,6 @@ StartReport Start() {
 }
 
 uint32_t Request(uint32_t code, void* record) {
-    std::lock_guard<std::mutex> guard(requestLock);
     if (!started) {
         return PELMIX_UNSUCCESSFUL;
     }
