@@ -10,11 +10,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "driver/pelmix_ioctl.h"
@@ -130,6 +132,28 @@ TEST_F(HostGlue, PciRequestsAnswerWhatSysfsShows) {
             EXPECT_EQ(all[256], 0xFF) << "no extended space reads all ones";
         }
     }
+}
+
+TEST_F(HostGlue, ThreadsAskingAtOnceGetWhatEachAskedFor) {
+    const std::vector<Function> functions = PciFunctions();
+    if (functions.empty() || EcamBase() == 0) GTEST_SKIP() << "no PCI functions or no MCFG here";
+    std::vector<std::vector<uint8_t>> configs;
+    for (const Function& f : functions) configs.push_back(FileBytes(f.path + "/config"));
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round) {
+                const size_t i = static_cast<size_t>(t + round) % functions.size();
+                const Function& f = functions[i];
+                std::vector<uint8_t> read = Words({f.bus, f.device, f.function, 0}, 16);
+                if (Ask(PELMIX_IOCTL_READ_PCI, read) != PELMIX_SUCCESS || std::memcmp(read.data(), configs[i].data(), 4) != 0)
+                    ++wrong;
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST_F(HostGlue, AnAbsentFunctionReadsAllOnesAsOnHardware) {
