@@ -59,9 +59,6 @@ DriverPath ChooseDriverPath(bool asked, std::ostream& out, bool sayModule) {
 }
 
 std::string WithoutModuleHint() {
-    const std::string run = "run ardentis --kernel-interfaces as root";
-    if (!MsrDriverLoaded()) {
-        return "Without the pelmix module: load the msr driver (modprobe msr), then " + run;
-    }
-    return "Without the pelmix module: " + run;
+    return std::string("do without it: ") + (MsrDriverLoaded() ? "" : "modprobe msr, then ") +
+           "ardentis --kernel-interfaces, as root";
 }

@@ -35,6 +35,6 @@ enum class DriverPath {
 // when there is no module and nobody asked.
 DriverPath ChooseDriverPath(bool asked, std::ostream& out, bool sayModule = true);
 
-// One line for a start-up that failed for want of the module: how to run without it (and, when
-// the msr driver is missing too, how to get that).
+// For the reason of a start-up that failed for want of the module: how to run without it (and,
+// when the msr driver is missing too, how to get that), to follow "or ".
 std::string WithoutModuleHint();

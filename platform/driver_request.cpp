@@ -2,6 +2,8 @@
 
 #include "driver/pelmix_ioctl.h"
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -52,6 +54,18 @@ bool IsDevicePresent() {
 
 void ServeRequestsInProcess(InProcessDispatch dispatch) {
     inProcess = dispatch;
+}
+
+int DeviceOpenError() {
+    if (inProcess != nullptr) {
+        return 0;
+    }
+    const int fd = open(PELMIX_DEVICE_PATH, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return errno != 0 ? errno : EIO;
+    }
+    close(fd);
+    return 0;
 }
 
 int DriverRequestOpenFlags(uint32_t code) {

@@ -22,6 +22,11 @@ using InProcessDispatch = uint32_t (*)(uint32_t code, void* record);
 // node).
 void ServeRequestsInProcess(InProcessDispatch dispatch);
 
+// Whether this process may use the driver: 0 when requests are served in process or the node
+// opens for reading, otherwise the error number of the open (ENOENT without the node, EACCES
+// when the driver refuses the user).
+int DeviceOpenError();
+
 // Sends request `code` (driver/pelmix_ioctl.h) with `record`, which the driver reads and
 // writes in place (null for requests without a record). True when ioctl returned 0. False
 // without any effect when the node cannot be opened or the code is not a known request.

@@ -37,11 +37,16 @@ TEST(Startup, WithoutDriverReportsFailedAndExitsWithOne) {
         GTEST_SKIP() << "a pelmix driver is loaded on this machine";
     }
     const ProgramRun run = RunProgram("env -u ARDENTIS_KERNEL_INTERFACES " + build + "/ardentis </dev/null");
-    // The last line says how to run without the module (and what else that needs here).
-    const std::string msrHint = access("/dev/cpu/0/msr", F_OK) == 0 ? "" : "load the msr driver (modprobe msr), then ";
-    EXPECT_EQ(run.output, "Welcome to Ardentis v1.19.4 for Linux!\nInitializing... Failed\n"
-                          "Without the pelmix module: " + msrHint + "run ardentis --kernel-interfaces as root\n");
+    EXPECT_EQ(run.output, "Welcome to Ardentis v1.19.4 for Linux!\nInitializing... Failed\n");
     EXPECT_EQ(run.status, 1);
+    // The reason's one line also says how to run without the module (and what else that needs here).
+    const ProgramRun reason =
+        RunProgram("env -u ARDENTIS_KERNEL_INTERFACES " + build + "/ardentis 2>&1 >/dev/null </dev/null");
+    const std::string msr = access("/dev/cpu/0/msr", F_OK) == 0 ? "" : "modprobe msr, then ";
+    EXPECT_NE(reason.output.find(", or do without it: " + msr + "ardentis --kernel-interfaces, as root ("),
+              std::string::npos)
+        << reason.output;
+    EXPECT_EQ(reason.output.find('\n'), reason.output.size() - 1) << "one line";
 }
 
 // `command` in a private mount namespace with a /dev/shm of its own, so that the lock objects
