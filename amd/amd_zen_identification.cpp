@@ -1,6 +1,7 @@
 #include "amd/amd_zen_identification.h"
 
 #include "amd/amd_package_types.h"
+#include "engine/intel_brand_text.h"
 
 #include <algorithm>
 #include <vector>
@@ -28,6 +29,32 @@ std::string Lookup(const std::vector<TextRow>& rows, uint32_t key, int64_t packa
     return {};
 }
 
+// A code name the brand string gives within a die: its text and model number pattern (null:
+// any).
+struct BrandRow {
+    std::vector<uint32_t> keys;
+    AmdPackageTypes packageTypes;
+    const char* brand;
+    const char* model;
+    const char* text;
+};
+
+// Tried before the rows by key and package alone.
+const std::vector<BrandRow>& BrandCodenameRows() {
+    static const std::vector<BrandRow> rows = {
+        // The Threadripper PRO 3000WX sits in sWRX8, which reports the SP3 package type.
+        {{0x830F10, 0x830F00}, kAny, "Threadripper PRO", nullptr, "Castle Peak"},
+        // Cezanne sold again as the Ryzen 5x25U (Barcelo) and 7x30U (Barcelo-R); Rembrandt as
+        // the Ryzen 7x35 (Rembrandt-R).
+        {{0xA50F00}, kAny, nullptr, "5%d25U", "Barcelo"},
+        {{0xA50F00}, kAny, nullptr, "7%d30U", "Barcelo-R"},
+        {{0xA40F40, 0xA40F00}, kAny, nullptr, "7%d35", "Rembrandt-R"},
+        // The Zen 4c die on SP6: the EPYC 8004.
+        {{0xAA0F00}, kAny, "EPYC", "8%d", "Siena"},
+    };
+    return rows;
+}
+
 const std::vector<TextRow>& CodenameRows() {
     static const std::vector<TextRow> rows = {
         {{0xB70F00}, kAny, "Strix Halo"},
@@ -42,6 +69,8 @@ const std::vector<TextRow>& CodenameRows() {
         {{0xA70F50}, P(0), "Phoenix"},
         {{0xA70F50}, kAny, "Hawk Point"},
         {{0xA70F40, 0xA70F00}, kAny, "Phoenix"},
+        // Raphael's die in the FL1 package of the mobile Ryzen 7x45HX.
+        {{0xA60F10, 0xA60F00}, P(1), "Dragon Range"},
         {{0xA60F10, 0xA60F00}, kAny, "Raphael"},
         {{0xA50F00}, kAny, "Cezanne"},
         {{0xA40F40, 0xA40F00}, kAny, "Rembrandt"},
@@ -179,7 +208,14 @@ const std::vector<TdpRow>& TdpRows() {
 
 }  // namespace
 
-std::string ZenCodename(uint32_t key, int64_t packageType) {
+std::string ZenCodename(uint32_t key, int64_t packageType, const std::string& brand) {
+    for (const BrandRow& row : BrandCodenameRows()) {
+        if (PackageTypeIn(row.packageTypes, packageType) && std::ranges::find(row.keys, key) != row.keys.end() &&
+            (row.brand == nullptr || brand.find(row.brand) != std::string::npos) &&
+            (row.model == nullptr || ardentis::intel::FindModelNumber(brand.c_str(), row.model, nullptr))) {
+            return row.text;
+        }
+    }
     return Lookup(CodenameRows(), key, packageType);
 }
 
