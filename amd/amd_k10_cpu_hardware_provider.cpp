@@ -14,15 +14,13 @@ using amd::IsNot;
 constexpr uint8_t kFirst45nmModel = 3;
 
 // Opterons by their brand first (the AM2+/AM3 Opteron 13xx share the desktop package), then
-// the die by core count and package; a desktop quad-core whose brand id is unprogrammed is
-// still the Agena Phenom.
+// the die by core count and package.
 constexpr amd::NameRule kCodenames[] = {
     {"Budapest", {Is(Fact::Key, 0x100F20), Is(Fact::PkgType, 1)}, "Opteron"},
     {"Suzuka", {Is(Fact::Key, 0x100F40), Is(Fact::PkgType, 1)}, "Opteron"},
     {"Barcelona", {Is(Fact::Key, 0x100F20), Is(Fact::Cores, 4), Is(Fact::PkgType, 0)}},
     {"Agena", {Is(Fact::Key, 0x100F20), Is(Fact::Cores, 4), Is(Fact::PkgType, 1), IsNot(Fact::BrandHigh, 0)}},
-    {"Budapest", {Is(Fact::Key, 0x100F20), Is(Fact::Cores, 4), Is(Fact::PkgType, 1)}, "Opteron"},
-    {"Agena", {Is(Fact::Key, 0x100F20), Is(Fact::Cores, 4), Is(Fact::PkgType, 1)}},
+    {"Budapest", {Is(Fact::Key, 0x100F20), Is(Fact::Cores, 4), Is(Fact::PkgType, 1)}},
     {"Toliman", {Is(Fact::Key, 0x100F20), Is(Fact::Cores, 3)}},
     {"Kuma", {Is(Fact::Key, 0x100F20), Is(Fact::Cores, 2)}},
     {"Deneb", {Is(Fact::Key, 0x100F40), Is(Fact::Cores, 4), IsNot(Fact::PkgType, 0)}},
@@ -31,7 +29,7 @@ constexpr amd::NameRule kCodenames[] = {
     {"Callisto", {Is(Fact::Key, 0x100F40), Is(Fact::Cores, 2)}},
     // The mobile Phenom II and Turion II of models 5 and 6 on S1g4 are Champlain, the first
     // mobile Athlon II and Turion II (DA-C2, S1g3) Caspian, the ASB2 parts Geneva.
-    {"Champlain", {Is(Fact::Key, 0x100F50), Is(Fact::PkgType, 2)}},
+    {"Champlain", {Is(Fact::Key, 0x100F50), Is(Fact::PkgType, 2), In(Fact::Cores, {3, 4})}},
     {"Propus", {Is(Fact::Key, 0x100F50), Is(Fact::Cores, 4)}},
     {"Rana", {Is(Fact::Key, 0x100F50), Is(Fact::Cores, 3)}},
     {"Regor", {Is(Fact::Key, 0x100F50), Is(Fact::Cores, 2)}},

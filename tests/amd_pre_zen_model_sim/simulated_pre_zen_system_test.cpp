@@ -55,7 +55,7 @@ const std::vector<std::string> kCoreTemperatures = {"Core #0 Temperature", "Core
 
 const Expectation kMachines[] = {
     // Families below 0Fh: one placeholder temperature per core, never read.
-    {"amd-k5", PackageClass::Legacy, 1, 1, 0, {"Core #0 Temperature"}, "AMD-K5(tm) Processor", "", "B",
+    {"amd-k5", PackageClass::Legacy, 1, 1, 0, {"Core #0 Temperature"}, "AMD-K5(tm) Processor", "5k86", "B",
      "Socket 5 (320 pin) / Socket 7 (321 pin)", 350000, 0, 0, 0, 0, 0, false},
     {"amd-k6-2", PackageClass::Legacy, 1, 1, 0, {"Core #0 Temperature"}, "AMD-K6(tm) 3D processor", "Chomper XT",
      "A0", "Super Socket 7 (321 pin)", 250000, 0, 0, 0, 0, 0, false},
@@ -68,7 +68,7 @@ const Expectation kMachines[] = {
      "JH-F3", "Socket AM2 (940 pin)", 90000, 0, 0, 0, 40, 55, true},
     {"amd-athlon64-x2-windsor-not-ready", PackageClass::K8, 1, 2, 0, kCoreTemperatures, "AMD Athlon 64 X2 6000+",
      "Windsor", "JH-F3", "Socket AM2 (940 pin)", 90000, 0, 0, 0, 40, 55, true},
-    {"amd-opteron-2s", PackageClass::K8, 2, 2, 0, kCoreTemperatures, "Dual AMD Opteron 275", "Italy", "JH-E6",
+    {"amd-opteron-2s", PackageClass::K8, 2, 2, 0, kCoreTemperatures, "AMD Opteron 275", "Italy", "JH-E6",
      "Socket 940", 90000, 0, 0, 0, 42, 58, true},
     // Families 10h to 16h: one temperature per node.
     {"amd-phenom-ii-x6", PackageClass::K10, 1, 6, 1, {"Tctl #0 Temperature"}, "AMD Phenom II X6 1090T", "Thuban",

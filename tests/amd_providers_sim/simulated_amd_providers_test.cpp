@@ -46,7 +46,7 @@ struct Identification {
 
 const Identification kMachines[] = {
     // Key 520h: revision B; every K5 sits in Socket 5 or 7; no registers for clocks.
-    {"amd-k5", "AMD-K5(tm) Processor", "", "B", "Socket 5 (320 pin) / Socket 7 (321 pin)", 350000, 0, 0, 0, 0},
+    {"amd-k5", "AMD-K5(tm) Processor", "5k86", "B", "Socket 5 (320 pin) / Socket 7 (321 pin)", 350000, 0, 0, 0, 0},
     // Key 580h at stepping 12: the CXT core. No multiplier register on a K6-2.
     {"amd-k6-2", "AMD-K6(tm) 3D processor", "Chomper XT", "A0", "Super Socket 7 (321 pin)", 250000, 0, 0, 0, 0},
     // Key 6A0h with 512 KB level 2; no FID control, so both multipliers are the start-up FID.
@@ -61,7 +61,7 @@ const Identification kMachines[] = {
      15000, 15000, 1350000},
     // Group 20F00h, package 1 (940), index 48 (i4 12): Italy. The brand starts with "Dual Core",
     // which the " Core " rule of the package name shortens to "Dual".
-    {"amd-opteron-2s", "Dual AMD Opteron 275", "Italy", "JH-E6", "Socket 940", 90000, 0, 11000, 11000, 1300000},
+    {"amd-opteron-2s", "AMD Opteron 275", "Italy", "JH-E6", "Socket 940", 90000, 0, 11000, 11000, 1300000},
     // One boosted P-state: the base is P1 (fid 16). 6 x 14.1 A x 1.475 V.
     {"amd-phenom-ii-x6", "AMD Phenom II X6 1090T", "Thuban", "PH-E0", "Socket AM3 (941 pin)", 45000, 124785, 16000,
      16000, 1400000},
