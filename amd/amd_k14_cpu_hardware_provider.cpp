@@ -26,7 +26,8 @@ constexpr amd::NameRule kCodenames[] = {
     {"Zacate", {amd::Known(Fact::BrandHigh)}},
 };
 
-constexpr amd::SignatureName kRevisions[] = {{0x500F10, "ML-A1"}, {0x500F12, "KB-A0"}, {0x500F20, "KB-A1"}};
+// The family 14h revision guide: B0 and C0 of the Ontario die (Zacate and Ontario alike).
+constexpr amd::SignatureName kRevisions[] = {{0x500F10, "ON-B0"}, {0x500F20, "ON-C0"}};
 
 constexpr amd::NameRule kPlatforms[] = {
     {"Socket FT1 (BGA 413)", {Is(Fact::PkgType, 0)}},

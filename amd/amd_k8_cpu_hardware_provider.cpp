@@ -48,7 +48,6 @@ constexpr amd::NameRule kCodenames[] = {
     {"Santa Ana", {Is(Fact::K8Group, kGroupF), Is(Fact::K8Pkg, 3)}, "Opteron"},
     {"Santa Rosa", {Is(Fact::K8Group, kGroupF), Is(Fact::K8Pkg, 1)}, "Opteron"},
     // Single-core parts by their line where the brand id does not say.
-    {"Palermo", {Is(Fact::K8Group, kGroupE), kSingleCore}, "Sempron"},
     {"Keene", {Is(Fact::K8Group, kGroupF), Is(Fact::K8Pkg, 0), kSingleCore}, "Sempron"},
     {"Manila", {Is(Fact::K8Group, kGroupF), Is(Fact::K8Pkg, 3), kSingleCore}, "Sempron"},
     {"Sherman", {Is(Fact::K8Group, kGroupG), Is(Fact::K8Pkg, 0), kSingleCore}, "Sempron"},
@@ -123,6 +122,9 @@ constexpr amd::NameRule kCodenames[] = {
     // Without a brand id: revision E dual cores by their die (m3: the 512 KB BH die is
     // Manchester, the 1 MB JH die Toledo); single cores by level 2 size (1 MB: the SH die,
     // San Diego; less: the DH die, Venice on 939 and 754 alike).
+    // Mobile parts of revision E (Albany, Roma, Lancaster, Newark) differ only in their brand id.
+    {"", {Is(Fact::K8Group, kGroupE)}, "Mobile"},
+    {"Palermo", {Is(Fact::K8Group, kGroupE), kSingleCore}, "Sempron"},
     {"Manchester", {Is(Fact::K8Group, kGroupE), kDualCore, Is(Fact::K8M3, 1)}},
     {"Toledo", {Is(Fact::K8Group, kGroupE), kDualCore}},
     {"San Diego", {Is(Fact::K8Group, kGroupE), Is(Fact::L2Kb, 1024)}},

@@ -79,9 +79,9 @@ const Expectation kMachines[] = {
      "Griffin", "LG-B1", "Socket S1g2 (638 pin)", 65000, 31919, 75000, 0, 45, 62, true},
     {"amd-llano", PackageClass::K10, 1, 4, 1, {"Tctl #0 Temperature"}, "AMD A8-3850", "Llano", "LN-B0",
      "Socket FM1 (905 pin)", 32000, 100005, 82000, 0, 36, 52, true},
-    {"amd-zacate", PackageClass::K10, 1, 2, 1, {"Tctl #0 Temperature"}, "AMD E-350", "Zacate", "ML-A1",
+    {"amd-zacate", PackageClass::K10, 1, 2, 1, {"Tctl #0 Temperature"}, "AMD E-350", "Zacate", "ON-B0",
      "Socket FT1 (BGA 413)", 40000, 18000, 79000, 0, 48, 63, true},
-    {"amd-zacate-apic-bus", PackageClass::K10, 1, 2, 1, {"Tctl #0 Temperature"}, "AMD E-350", "Zacate", "ML-A1",
+    {"amd-zacate-apic-bus", PackageClass::K10, 1, 2, 1, {"Tctl #0 Temperature"}, "AMD E-350", "Zacate", "ON-B0",
      "Socket FT1 (BGA 413)", 40000, 18000, 79000, 0, 48, 63, true},
     // Families 15h: the two cores of a compute unit are the threads of one core.
     {"amd-fx-8350", PackageClass::K10, 1, 4, 1, {"Tctl #0 Temperature"}, "AMD FX-8350", "Vishera", "OR-C0",

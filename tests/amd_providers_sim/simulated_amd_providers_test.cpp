@@ -74,7 +74,7 @@ const Identification kMachines[] = {
     // Package type 2: FM1. 4 x 17.7 A x 1.4125 V.
     {"amd-llano", "AMD A8-3850", "Llano", "LN-B0", "Socket FM1 (905 pin)", 32000, 100005, 29000, 29000, 1412500},
     // Brand id bits 14:11 = 2: Zacate. 3.2 GHz PLL divided by 2.0. 2 x 7.2 A x 1.25 V.
-    {"amd-zacate", "AMD E-350", "Zacate", "ML-A1", "Socket FT1 (BGA 413)", 40000, 18000, 16000, 16000, 1250000},
+    {"amd-zacate", "AMD E-350", "Zacate", "ON-B0", "Socket FT1 (BGA 413)", 40000, 18000, 16000, 16000, 1250000},
     // Two boosted P-states: the base is P2 (fid 24 in half steps). 250 x 0.5 W.
     {"amd-fx-8350", "AMD FX-8350", "Vishera", "OR-C0", "Socket AM3+ (942 pin)", 32000, 125000, 20000, 20000,
      1350000},
