@@ -122,8 +122,16 @@ constexpr amd::NameRule kCodenames[] = {
     // Without a brand id: revision E dual cores by their die (m3: the 512 KB BH die is
     // Manchester, the 1 MB JH die Toledo); single cores by level 2 size (1 MB: the SH die,
     // San Diego; less: the DH die, Venice on 939 and 754 alike).
-    // Mobile parts of revision E (Albany, Roma, Lancaster, Newark) differ only in their brand id.
+    // Mobile parts of revisions C to E (Dublin, Albany, Roma, Lancaster, Newark) differ only in
+    // their brand id.
+    {"", {Is(Fact::K8Group, kGroupC)}, "Mobile"},
     {"", {Is(Fact::K8Group, kGroupE)}, "Mobile"},
+    // Revisions C and D by their die: SH (m3 clear) ClawHammer, DH (m2 set) Newcastle, the
+    // Sempron and the 256 KB CH die Paris.
+    {"ClawHammer", {Is(Fact::K8Group, kGroupC), Is(Fact::K8M3, 0), amd::Known(Fact::K8Pkg)}},
+    {"Paris", {Is(Fact::K8Group, kGroupC), amd::Known(Fact::K8Pkg)}, "Sempron"},
+    {"Newcastle", {Is(Fact::K8Group, kGroupC), Is(Fact::K8M2, 1), amd::Known(Fact::K8Pkg)}},
+    {"Paris", {Is(Fact::K8Group, kGroupC), amd::Known(Fact::K8Pkg)}},
     {"Palermo", {Is(Fact::K8Group, kGroupE), kSingleCore}, "Sempron"},
     {"Manchester", {Is(Fact::K8Group, kGroupE), kDualCore, Is(Fact::K8M3, 1)}},
     {"Toledo", {Is(Fact::K8Group, kGroupE), kDualCore}},

@@ -23,6 +23,10 @@ const RealAmdProcessor kProcessors[] = {
     {"AMD Athlon(tm) XP 3000+ (Barton)", 0x6A0, "AMD Athlon(tm) XP 3000+", 1, 1, 512},
     {"AMD Athlon(tm) XP 2400+ (Thoroughbred B)", 0x681, "AMD Athlon(tm) XP 2400+", 1, 1, 256},
     // ---- K8, 130 and 90 nm ----
+    // Revisions C and D: the SH die (1 MB) in Socket 940, the DH die as Athlon 64 and Sempron.
+    {"AMD Athlon 64 FX-53 (SledgeHammer)", 0xF5A, "AMD Athlon(tm) 64 FX-53 Processor", 1, 1, 1024},
+    {"AMD Athlon 64 3000+ (Newcastle)", 0x10FF0, "AMD Athlon(tm) 64 Processor 3000+", 1, 1, 512},
+    {"AMD Sempron 2800+ (Paris)", 0xFC0, "AMD Sempron(tm) Processor 2800+", 1, 1, 256},
     {"AMD Athlon 64 3200+ (Venice)", 0x20FF2, "AMD Athlon(tm) 64 Processor 3200+", 1, 1, 512, 0, 0x10A},
     // Dual-core revision E: the JH die (1 MB per core) is Toledo, the BH die (512 KB) Manchester.
     {"AMD Athlon 64 X2 4400+ (Toledo)", 0x20F32, "AMD Athlon(tm) 64 X2 Dual Core Processor 4400+", 2, 1, 1024},
