@@ -91,7 +91,7 @@ std::string AmdK17CpuHardwareProvider::GetRevision() {
 }
 
 std::string AmdK17CpuHardwareProvider::GetPlatform() {
-    return ZenPlatform(GetKey(), cpuId.packageType);
+    return ZenPlatform(GetKey(), cpuId.packageType, cpuId.brand);
 }
 
 int64_t AmdK17CpuHardwareProvider::GetLithography() {

@@ -79,7 +79,8 @@ const std::vector<TextRow>& CodenameRows() {
         {{0xA10F80}, kAny, "Storm Peak"},
         {{0xA10F10, 0xA10F00}, kAny, "Genoa"},
         {{0xA00F80}, kAny, "Chagall"},
-        {{0xA00F10}, kAny, "Genesis"},
+        // The EPYC 7003 (GN steppings of the revision guide): Milan.
+        {{0xA00F10, 0xA00F00}, kAny, "Milan"},
         {{0x8A0F00}, kAny, "Mendocino"},
         {{0x890F80}, kAny, "Mero"},
         {{0x890F10, 0x890F00}, kAny, "Van Gogh"},
@@ -223,9 +224,15 @@ std::string ZenRevision(uint32_t signature, int64_t packageType) {
     return Lookup(RevisionRows(), signature, packageType);
 }
 
-std::string ZenPlatform(uint32_t key, int64_t packageType) {
+std::string ZenPlatform(uint32_t key, int64_t packageType, const std::string& brand) {
     if (packageType < 0) {
         return {};
+    }
+    // The Threadripper PRO 3000WX and 5000WX sit in sWRX8, whatever package type they report.
+    constexpr uint32_t kWrx8Keys[] = {0x830F10, 0x830F00, 0xA00F80};
+    if (brand.find("Threadripper PRO") != std::string::npos &&
+        std::ranges::find(kWrx8Keys, key) != std::end(kWrx8Keys)) {
+        return "Socket sWRX8 (LGA 4094)";
     }
     for (const PlatformGroup& group : PlatformGroups()) {
         if (std::ranges::find(group.keys, key) == group.keys.end()) {

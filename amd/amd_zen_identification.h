@@ -11,7 +11,7 @@
 // where no row names the processor.
 std::string ZenCodename(uint32_t key, int64_t packageType, const std::string& brand = {});
 std::string ZenRevision(uint32_t signature, int64_t packageType);
-std::string ZenPlatform(uint32_t key, int64_t packageType);
+std::string ZenPlatform(uint32_t key, int64_t packageType, const std::string& brand = {});
 int64_t ZenLithography(uint32_t key);  // nanometres x 1000
 
 // Where a Zen processor's TDP is found: the reply of the node's TDP message (whole watts in

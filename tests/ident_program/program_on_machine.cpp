@@ -18,6 +18,7 @@ namespace {
 constexpr size_t kRunsAtOnce = 4;
 constexpr int kTimedOut = 124;  // timeout(1)'s status
 constexpr char kModelLine[] = "Processor model:\t";
+constexpr char kPlatformLine[] = "Platform:\t\t";
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
@@ -59,14 +60,18 @@ std::vector<ProgramRun> RunProgramOnEach(const std::vector<std::string>& machine
     return runs;
 }
 
-std::vector<std::string> ProcessorModelLines(const std::string& dump) {
+std::vector<std::string> LinesAfter(const std::string& dump, const std::string& label) {
     std::vector<std::string> lines;
     std::istringstream in(dump);
     for (std::string line; std::getline(in, line);) {
-        if (line.rfind(kModelLine, 0) == 0) lines.push_back(line.substr(sizeof kModelLine - 1));
+        if (line.rfind(label, 0) == 0) lines.push_back(line.substr(label.size()));
     }
     return lines;
 }
+
+std::vector<std::string> ProcessorModelLines(const std::string& dump) { return LinesAfter(dump, kModelLine); }
+
+std::vector<std::string> PlatformLines(const std::string& dump) { return LinesAfter(dump, kPlatformLine); }
 
 bool ScriptIsInstalled() { return system("command -v script >/dev/null 2>&1") == 0; }
 

@@ -20,6 +20,8 @@ std::vector<ProgramRun> RunProgramOnEach(const std::vector<std::string>& machine
 
 // The texts of the dump's "Processor model:" lines, one per package.
 std::vector<std::string> ProcessorModelLines(const std::string& dump);
+// The texts of its "Platform:" lines.
+std::vector<std::string> PlatformLines(const std::string& dump);
 
 bool ScriptIsInstalled();
 

@@ -24,12 +24,14 @@ const RealAmdProcessor kProcessors[] = {
     {"AMD Athlon(tm) XP 2400+ (Thoroughbred B)", 0x681, "AMD Athlon(tm) XP 2400+", 1, 1, 256},
     // ---- K8, 130 and 90 nm ----
     // Revisions C and D: the SH die (1 MB) in Socket 940, the DH die as Athlon 64 and Sempron.
-    {"AMD Athlon 64 FX-53 (SledgeHammer)", 0xF5A, "AMD Athlon(tm) 64 FX-53 Processor", 1, 1, 1024},
+    {"AMD Athlon 64 FX-53 (SledgeHammer)", 0xF5A, "AMD Athlon(tm) 64 FX-53 Processor",
+     1, 1, 1024, 0, 0, 0, "Socket 940"},
     {"AMD Athlon 64 3000+ (Newcastle)", 0x10FF0, "AMD Athlon(tm) 64 Processor 3000+", 1, 1, 512},
     {"AMD Sempron 2800+ (Paris)", 0xFC0, "AMD Sempron(tm) Processor 2800+", 1, 1, 256},
     {"AMD Athlon 64 3200+ (Venice)", 0x20FF2, "AMD Athlon(tm) 64 Processor 3200+", 1, 1, 512, 0, 0x10A},
     // Dual-core revision E: the JH die (1 MB per core) is Toledo, the BH die (512 KB) Manchester.
-    {"AMD Athlon 64 X2 4400+ (Toledo)", 0x20F32, "AMD Athlon(tm) 64 X2 Dual Core Processor 4400+", 2, 1, 1024},
+    {"AMD Athlon 64 X2 4400+ (Toledo)", 0x20F32, "AMD Athlon(tm) 64 X2 Dual Core Processor 4400+",
+     2, 1, 1024, 0, 0, 0, "Socket 939"},
     {"AMD Athlon 64 X2 3800+ (Manchester)", 0x20FB1, "AMD Athlon(tm) 64 X2 Dual Core Processor 3800+", 2, 1, 512},
     {"AMD Sempron 3000+ (Palermo)", 0x20FC2, "AMD Sempron(tm) Processor 3000+", 1, 1, 128},
     // Dual-core Opterons of revision E: 1xx Denmark, 2xx Italy, 8xx Egypt.
@@ -39,13 +41,14 @@ const RealAmdProcessor kProcessors[] = {
     {"AMD Opteron 248 (Troy)", 0x20F51, "AMD Opteron(tm) Processor 248", 1, 1, 1024},
     // ---- K8, revision F (90 nm, DDR2) ----
     {"AMD Athlon 64 X2 6000+ (Windsor)", 0x40F33, "AMD Athlon(tm) 64 X2 Dual Core Processor 6000+", 2, 1, 1024, 0,
-     0x99E},
+     0x99E, 0, "Socket AM2 (940 pin)"},
     {"AMD Athlon 64 3800+ (Orleans)", 0x40FF2, "AMD Athlon(tm) 64 Processor 3800+", 1, 1, 512},
     {"AMD Sempron 3200+ (Manila)", 0x40FF2, "AMD Sempron(tm) Processor 3200+", 1, 1, 128},
     {"AMD Opteron 2218 (Santa Rosa)", 0x40F13, "Dual-Core AMD Opteron(tm) Processor 2218", 2, 1, 1024},
     {"AMD Opteron 1218 (Santa Ana)", 0x40F33, "Dual-Core AMD Opteron(tm) Processor 1218", 2, 1, 1024},
     // Socket S1 (package bits 00): mobile Sempron Keene, Turion 64 X2 Trinidad (512 KB per core).
-    {"Mobile AMD Sempron 3600+ (Keene)", 0x40FC2, "Mobile AMD Sempron(tm) Processor 3600+", 1, 1, 256},
+    {"Mobile AMD Sempron 3600+ (Keene)", 0x40FC2, "Mobile AMD Sempron(tm) Processor 3600+",
+     1, 1, 256, 0, 0, 0, "Socket S1g1 (638 pin)"},
     {"AMD Turion 64 X2 Mobile Technology TL-60 (Trinidad)", 0x40F82,
      "AMD Turion(tm) 64 X2 Mobile Technology TL-60", 2, 1, 512},
     // ---- K8, revision G (65 nm) ----
@@ -65,11 +68,14 @@ const RealAmdProcessor kProcessors[] = {
     // The single-core Sempron 1xx on AM3 is the Regor die with one core: Sargas.
     {"AMD Sempron 140 (Sargas)", 0x100F62, "AMD Sempron(tm) 140 Processor", 1, 1, 1024, 0, Pkg(1)},
     // Mobile model 6: Caspian on S1g3 (DA-C2), Champlain on S1g4 (DA-C3).
-    {"AMD Athlon II M300 (Caspian)", 0x100F62, "AMD Athlon(tm) II Dual-Core M300", 2, 1, 512, 0, Pkg(2)},
+    {"AMD Athlon II M300 (Caspian)", 0x100F62, "AMD Athlon(tm) II Dual-Core M300",
+     2, 1, 512, 0, Pkg(2), 0, "Socket S1g3 (638 pin)"},
     {"AMD Athlon II P320 (Champlain)", 0x100F63, "AMD Athlon(tm) II P320 Dual-Core Processor", 2, 1, 512, 0,
-     Pkg(2)},
-    {"AMD Opteron 2435 (Istanbul)", 0x100F80, "Six-Core AMD Opteron(tm) Processor 2435", 6, 1, 512, 6144, Pkg(0)},
-    {"AMD Opteron 4180 (Lisbon)", 0x100F81, "AMD Opteron(tm) Processor 4180", 6, 1, 512, 6144, Pkg(5)},
+     Pkg(2), 0, "Socket S1g4 (638 pin)"},
+    {"AMD Opteron 2435 (Istanbul)", 0x100F80, "Six-Core AMD Opteron(tm) Processor 2435",
+     6, 1, 512, 6144, Pkg(0), 0, "Socket F+ (LGA 1207)"},
+    {"AMD Opteron 4180 (Lisbon)", 0x100F81, "AMD Opteron(tm) Processor 4180",
+     6, 1, 512, 6144, Pkg(5), 0, "Socket C32 (LGA 1207)"},
     {"AMD Opteron 6174 (Magny-Cours)", 0x100F91, "AMD Opteron(tm) Processor 6174", 12, 1, 512, 12288, Pkg(3)},
     {"AMD Phenom II X6 1090T (Thuban)", 0x100FA0, "AMD Phenom(tm) II X6 1090T Processor", 6, 1, 512, 6144, Pkg(1)},
     // A brand string the firmware never programmed: the die is named all the same.
@@ -108,7 +114,8 @@ const RealAmdProcessor kProcessors[] = {
     {"AMD Opteron X2150 (Kyoto)", 0x700F01, "AMD Opteron(tm) X2150 APU", 4, 1, 512, 0, Pkg(0)},
     // Puma: Beema and the Micro parts Mullins on FT3b, Carrizo-L on FP4, the embedded
     // G-Series Steppe Eagle (with graphics) and Crowned Eagle (without).
-    {"AMD A6-6310 (Beema)", 0x730F01, "AMD A6-6310 APU with AMD Radeon R4 Graphics", 4, 1, 512, 0, Pkg(0)},
+    {"AMD A6-6310 (Beema)", 0x730F01, "AMD A6-6310 APU with AMD Radeon R4 Graphics",
+     4, 1, 512, 0, Pkg(0), 0, "Socket FT3b (BGA 769)"},
     {"AMD A10 Micro-6700T (Mullins)", 0x730F01, "AMD A10 Micro-6700T APU with Radeon(TM) R6", 4, 1, 512, 0,
      Pkg(0)},
     {"AMD A8-7410 (Carrizo-L)", 0x730F01, "AMD A8-7410 APU with AMD Radeon R5 Graphics", 4, 1, 512, 0, Pkg(3)},
@@ -126,7 +133,8 @@ const RealAmdProcessor kProcessors[] = {
     {"AMD EPYC 7742 (Rome)", 0x830F10, "AMD EPYC 7742 64-Core Processor", 64, 2, 512, 262144, Pkg(4)},
     // Threadripper PRO 3000WX sits in sWRX8, which reports the SP3 package: the brand tells it.
     {"AMD Ryzen Threadripper PRO 3995WX (Castle Peak)", 0x830F10, "AMD Ryzen Threadripper PRO 3995WX 64-Cores", 64, 2,
-     512, 262144, Pkg(4)},
+     512, 262144, Pkg(4), 0, "Socket sWRX8 (LGA 4094)"},
+    {"AMD EPYC 7763 (Milan)", 0xA00F11, "AMD EPYC 7763 64-Core Processor", 64, 2, 512, 262144, Pkg(4)},
     {"AMD Ryzen 9 5900X (Vermeer)", 0xA20F10, "AMD Ryzen 9 5900X 12-Core Processor", 12, 2, 512, 65536, Pkg(2)},
     {"AMD Ryzen 7 5800H (Cezanne)", 0xA50F00, "AMD Ryzen 7 5800H with Radeon Graphics", 8, 2, 512, 16384, Pkg(0)},
     // The Zen 3 refreshes: Ryzen 5x25 Barcelo, 7x30 Barcelo-R (Cezanne die), 7x35 Rembrandt-R.
@@ -138,7 +146,7 @@ const RealAmdProcessor kProcessors[] = {
     {"AMD Ryzen 9 7950X (Raphael)", 0xA60F12, "AMD Ryzen 9 7950X 16-Core Processor", 16, 2, 1024, 65536, Pkg(0)},
     // Dragon Range: the Raphael die in the FL1 package.
     {"AMD Ryzen 9 7945HX (Dragon Range)", 0xA60F12, "AMD Ryzen 9 7945HX with Radeon Graphics", 16, 2, 1024, 65536,
-     Pkg(1)},
+     Pkg(1), 0, "Socket FL1 (BGA)"},
     {"AMD Ryzen 7 7840U (Phoenix)", 0xA70F41, "AMD Ryzen 7 7840U w/ Radeon  780M Graphics", 8, 2, 1024, 16384,
      Pkg(1)},
     {"AMD EPYC 8534P (Siena)", 0xAA0F02, "AMD EPYC 8534P 64-Core Processor", 64, 2, 1024, 131072, Pkg(4)},

@@ -38,6 +38,7 @@ struct RealAmdProcessor {
     uint32_t l3Kb = 0;
     uint32_t brandIdEbx = 0;  // leaf 8000_0001h ebx: PkgType 31:28, BrandId 15:0
     uint8_t brandId8 = 0;     // leaf 1 ebx bits 7:0
+    const char* platform = nullptr;  // the "Platform:" text, where a row checks it
 };
 
 std::span<const RealAmdProcessor> RealAmdProcessors();

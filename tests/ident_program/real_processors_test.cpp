@@ -18,11 +18,13 @@ constexpr int kTimeLimitSeconds = 60;
 
 class RealProcessorNames : public testing::TestWithParam<bool> {};
 
-// One machine per processor of both tables; the names they must show, in the same order.
+// One machine per processor of both tables; the names (and some sockets) they must show, in
+// the same order.
 struct Machines {
     std::vector<std::string> descriptions;
     std::vector<std::string> expected;
     std::vector<uint32_t> signatures;
+    std::vector<const char*> platforms;  // null: not checked
 };
 
 Machines MachinesOf(bool withMsrs) {
@@ -31,11 +33,13 @@ Machines MachinesOf(bool withMsrs) {
         m.descriptions.push_back(MachineDescription(p, withMsrs));
         m.expected.push_back(p.expected);
         m.signatures.push_back(p.signature);
+        m.platforms.push_back(nullptr);
     }
     for (const RealAmdProcessor& p : RealAmdProcessors()) {
         m.descriptions.push_back(MachineDescription(p, withMsrs));
         m.expected.push_back(p.expected);
         m.signatures.push_back(p.signature);
+        m.platforms.push_back(p.platform);
     }
     return m;
 }
@@ -54,6 +58,10 @@ TEST_P(RealProcessorNames, EveryPackageShowsTheProcessorsName) {
         for (const std::string& line : lines) {
             EXPECT_EQ(line, machines.expected[i]) << "signature 0x" << std::hex << machines.signatures[i];
         }
+        if (machines.platforms[i] == nullptr) continue;
+        const std::vector<std::string> platforms = PlatformLines(runs[i].dump);
+        EXPECT_FALSE(platforms.empty()) << "no \"Platform:\" line";
+        for (const std::string& platform : platforms) EXPECT_EQ(platform, machines.platforms[i]);
     }
 }
 
