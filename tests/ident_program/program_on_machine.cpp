@@ -32,10 +32,14 @@ ProgramRun RunProgramOn(const std::string& machineText, int timeLimitSeconds) {
     const fs::path machine = directory / "processor.machine";
     std::ofstream(machine) << machineText;
 
+    // The program takes the well-known lock objects: in a mount namespace of its own with a
+    // fresh /dev/shm, so that the runs contend neither with each other nor with other programs.
     const std::string inner = Quoted(SIMRUN) + " " + Quoted(machine.string()) + " -- " + Quoted(ARDENTIS_PROGRAM);
+    std::ofstream(directory / "run.sh") << "mount -t tmpfs ardentis-shm /dev/shm || exit 97\n"
+                                        << "exec script -q -e -c \"" << inner << "\" /dev/null\n";
     const std::string command = "cd " + Quoted(directory.string()) + " && printf q | TERM=xterm ARDENTIS_BUILD_DIR=" +
                                 Quoted(ARDENTIS_BUILD_DIR) + " timeout " + std::to_string(timeLimitSeconds) +
-                                " script -q -e -c \"" + inner + "\" /dev/null >/dev/null 2>&1";
+                                " unshare -m sh run.sh >/dev/null 2>&1";
     const int status = system(command.c_str());
     run.finished = status != -1 && WIFEXITED(status) && WEXITSTATUS(status) != kTimedOut;
     std::ifstream report(directory / "Ardentis-Dump.txt");
@@ -73,6 +77,11 @@ std::vector<std::string> ProcessorModelLines(const std::string& dump) { return L
 
 std::vector<std::string> PlatformLines(const std::string& dump) { return LinesAfter(dump, kPlatformLine); }
 
-bool ScriptIsInstalled() { return system("command -v script >/dev/null 2>&1") == 0; }
+std::string CannotRun() {
+    if (system("command -v script >/dev/null 2>&1") != 0) return "util-linux script is not installed";
+    if (system("command -v unshare >/dev/null 2>&1") != 0) return "unshare is not installed";
+    if (geteuid() != 0) return "needs root for a private /dev/shm";
+    return {};
+}
 
 }  // namespace ident_program

@@ -45,7 +45,7 @@ Machines MachinesOf(bool withMsrs) {
 }
 
 TEST_P(RealProcessorNames, EveryPackageShowsTheProcessorsName) {
-    if (!ScriptIsInstalled()) GTEST_SKIP() << "util-linux script is not installed";
+    if (!CannotRun().empty()) GTEST_SKIP() << CannotRun();
     const bool withMsrs = GetParam();
     const Machines machines = MachinesOf(withMsrs);
     const std::vector<ProgramRun> runs = RunProgramOnEach(machines.descriptions, kTimeLimitSeconds);
@@ -87,7 +87,7 @@ brand "Intel(R) Core(TM) i7-8700K CPU @ 3.70GHz"
 )";
 
 TEST(EndlessCpuidEnumerations, DoNotHangStartUp) {
-    if (!ScriptIsInstalled()) GTEST_SKIP() << "util-linux script is not installed";
+    if (!CannotRun().empty()) GTEST_SKIP() << CannotRun();
     const ProgramRun run = RunProgramOn(kEndlessEnumerations, kTimeLimitSeconds);
     ASSERT_TRUE(run.finished) << "start-up did not end";
     const std::vector<std::string> lines = ProcessorModelLines(run.dump);
