@@ -56,13 +56,13 @@ TEST_F(ProvidersTest, K8ReadsTheFirstDualCoreSteppingAsItsSuccessorAndCleansItsB
 }
 
 TEST_F(ProvidersTest, K8EightBitBrandIdMeansIndexZero) {
-    // Socket 754 (pkg 0), 8-bit brand id 4: index 0, so i4 0 matches no rule; the 12-bit
-    // brand id decides only when the 8-bit one is 0.
+    // Socket 754 (pkg 0), 8-bit brand id 4: index 0, so i4 0 matches no brand id rule (the
+    // 12-bit brand id decides only when the 8-bit one is 0); the die names it: DH (m2 set).
     cpu.Leaf(1, 0, 0x10FC0, 0x04);
     cpu.Leaf(0x80000001, 0, 0x10FC0 & ~0x30u, 0x0044);
     auto provider = Make<AmdK8CpuHardwareProvider>(AmdIdentification(0x10FC0), AmdNodeRecord{});
     ASSERT_TRUE(provider->Initialize());
-    EXPECT_EQ("", provider->GetCodename());
+    EXPECT_EQ("Newcastle", provider->GetCodename());
     EXPECT_EQ("Socket 754", provider->GetPlatform());
     EXPECT_EQ("DH-D0", provider->GetRevision());
 }
