@@ -39,6 +39,7 @@ int NcursesAmdZenTempLoadElement::Layout(int row) {
 
 void NcursesAmdZenTempLoadElement::Draw() {
     std::lock_guard<std::recursive_mutex> hold(mutex);
+    ForgetShownValues();
     if (SensorTemperature* sensor = provider->GetTemperatureSensor()) {
         if (level == kTopLevel) {
             mvwprintw(window, Top(), 1, "%.11s:", sensor->GetName().c_str());

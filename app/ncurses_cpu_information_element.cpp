@@ -11,6 +11,7 @@ namespace {
 
 constexpr int kValueColumn = 13;
 constexpr int kHalfValueOffset = 12;
+constexpr int kVoltageWidth = 10;  // " 1.2500 v "
 
 int64_t ValueOf(const std::shared_ptr<Property>& property) {
     auto value = std::dynamic_pointer_cast<ValueProperty>(property);
@@ -20,10 +21,11 @@ int64_t ValueOf(const std::shared_ptr<Property>& property) {
 }  // namespace
 
 NcursesCpuInformationElement::NcursesCpuInformationElement(WINDOW* window,
-                                                           const std::vector<std::shared_ptr<CpuPackage>>& packages)
+                                                           const std::vector<std::shared_ptr<CpuPackage>>& packages,
+                                                           int64_t measuredClock)
     : NcursesElement(window),
       packages_(packages),
-      frequencyProvider_(&packages_),
+      frequencyProvider_(&packages_, measuredClock),
       vidProvider_(packages_),
       gui_(MultilingualGui::Instance()) {}
 
@@ -80,13 +82,19 @@ void NcursesCpuInformationElement::Refresh() {
     using namespace ncurses_text;
     const int top = Top();
     const int half = getmaxx(window) / 2;
+    // A figure without a reading shows "N/A", never a made-up 0.
     if (vidProvider_.HasData()) {
-        At(window, top + 4, kValueColumn, display_text::Voltage(vidProvider_.GetVid(packageIndex_, coreIndex_)));
+        const int64_t vid = vidProvider_.GetVid(packageIndex_, coreIndex_);
+        Padded(window, top + 4, kValueColumn, kVoltageWidth,
+               vid > 0 ? display_text::Voltage(vid) : display_text::NotAvailableCell());
     }
     if (frequencyProvider_.HasEffectiveClock()) {
+        const int64_t effective = frequencyProvider_.GetEffectiveFrequency(packageIndex_, coreIndex_);
         Padded(window, top + 4, half + kHalfValueOffset, 11,
-               display_text::Frequency(frequencyProvider_.GetEffectiveFrequency(packageIndex_, coreIndex_)));
+               effective > 0 ? display_text::Frequency(effective) : display_text::NotAvailableCell());
     }
     const FrequencyInfo info = frequencyProvider_.GetFrequencyInfo(packageIndex_, coreIndex_);
-    Padded(window, top + 3, kValueColumn, 27, display_text::FrequencyDetail(info.frequency, info.bus, info.ratio));
+    Padded(window, top + 3, kValueColumn, 27,
+           info.frequency > 0 ? display_text::FrequencyDetail(info.frequency, info.bus, info.ratio)
+                              : display_text::NotAvailableCell());
 }

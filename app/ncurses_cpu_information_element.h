@@ -14,7 +14,10 @@ class IMultilingualGui;
 
 class NcursesCpuInformationElement : public NcursesElement {
 public:
-    NcursesCpuInformationElement(WINDOW* window, const std::vector<std::shared_ptr<CpuPackage>>& packages);
+    // measuredClock: the processor clock measured at start-up (thousandths of a MHz, 0 for
+    // none), shown when no multiplier gives the frequency.
+    NcursesCpuInformationElement(WINDOW* window, const std::vector<std::shared_ptr<CpuPackage>>& packages,
+                                 int64_t measuredClock = 0);
 
     int Layout(int startRow) override;
     void Refresh() override;

@@ -23,7 +23,7 @@ namespace {
 class FixedTemperature : public SensorTemperature {
 public:
     FixedTemperature(std::string name, int kind, int64_t v) : SensorTemperature(std::move(name), kind) { value = v; }
-    bool Update(IKernelMode*) override { return true; }
+    bool Read(IKernelMode*) override { return true; }
     bool IsThrottling() override { return false; }
     bool IsCritical() override { return false; }
     bool HasWarning() override { return false; }
@@ -222,7 +222,7 @@ TEST_F(ZenLinesOnPty, NodeSensorsGiveTheDieLineWithLoadAndItsTctlBelowIt) {
     class Power : public SensorPower {
     public:
         Power(int kind, int64_t v) : SensorPower("power", kind) { value = v; }
-        bool Update(IKernelMode*) override { return true; }
+        bool Read(IKernelMode*) override { return true; }
     };
     package_->AddInfoField(std::make_shared<Power>(SensorKind::PowerPackage, 40000));
     package_->AddInfoField(std::make_shared<Power>(SensorKind::PowerCores, 15000));
