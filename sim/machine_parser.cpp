@@ -498,8 +498,11 @@ private:
                 CreateLiveRegister(line.words[3], LiveParams(ParseKeys(line.words, 4)), static_cast<int>(node_));
             return;
         }
-        for (size_t i = 2; i < line.words.size(); i++, address += 4)
+        // A later line replaces an earlier one, also a live register at the address.
+        for (size_t i = 2; i < line.words.size(); i++, address += 4) {
+            space.live.erase(static_cast<uint32_t>(address));
             space.registers[static_cast<uint32_t>(address)] = static_cast<uint32_t>(ParseInteger(line.words[i]));
+        }
     }
 
     // [node N] smu [key=value ...]: the node's SMU, answering at its mailboxes' addresses.

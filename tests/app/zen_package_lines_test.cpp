@@ -210,6 +210,29 @@ TEST_F(ZenLinesOnPty, ACcdWithoutASensorOfItsOwnStillGetsItsRowInsideTheFrame) {
     EXPECT_TRUE(IsBorder(5)) << At(5, 0, 20);
 }
 
+TEST_F(ZenLinesOnPty, ACcdWithNeitherSensorNorLoadTakesNoRowAndItsCoresFollowTheLineAbove) {
+    // The CCD registers are absent: the node's Tdie stands in the first CCD; the second CCD has
+    // no sensor and its cores read the PM table (so the CCD line carries no load either).
+    auto table = PmTable();
+    HandBuiltCcd ccd0(0, {0}, 2, table), ccd1(1, {0}, 2, table);
+    ccd0.ccd->temperatureSensor = std::make_shared<FixedTemperature>("Tdie #0 Temperature", kTdie, 45000);
+    ccd1.ccd->temperatureSensor.reset();
+    const Block<AmdCcd> ccds = CcdsOf({&ccd0, &ccd1});
+    package_->AddInfoField(ccd0.ccd->temperatureSensor);
+    ZenBox box(Window(), 0, package_);
+    // Frame, header, Tdie with two core lines, the second CCD's two core lines, frame.
+    EXPECT_EQ(box.LayoutOver(0, ccds), 8);
+    box.Draw();
+    ExpectTexts({
+        {2, 1, "Tdie #0 Tem:"},
+        {3, 1, "  Core #0 T:"},
+        {4, 1, "  Core #1 T:"},
+        {5, 1, "  Core #8 T:"},
+        {6, 1, "  Core #9 T:"},
+    });
+    EXPECT_TRUE(IsBorder(7)) << At(7, 0, 20);
+}
+
 TEST_F(ZenLinesOnPty, NodeSensorsGiveTheDieLineWithLoadAndItsTctlBelowIt) {
     // No CCD registers (first Zen): the node's Tdie stands in the CCD, its Tctl beside it.
     HandBuiltCcd node(0, {0, 1}, 2, nullptr);
