@@ -13,7 +13,8 @@ public:
     // Adds delta to the scroll offset and scrolls every element by it.
     void ScrollElements(int delta);
 
-    // Scrolls for an arrow key when there is room, and redraws everything for a handled key
+    // Scrolls for a scrolling key when there is room (Up/Down a row, Page Up/Page Down a
+    // screenful, Home/End to the top/bottom), and redraws everything for a key that scrolled
     // or a resize. Returns whether it redrew; other keys (and ERR) change nothing.
     bool HandleKey(int key);
 
@@ -28,6 +29,9 @@ public:
     void Run(const std::function<int()>& readKey, const std::function<void()>& onTick);
 
 private:
+    // The scroll offset the key leads to, within 0 and the content's bottom on the last line.
+    int ScrollTarget(int key) const;
+
     DisplayState& display_;
     int contentHeight_;
     int previousLines_;

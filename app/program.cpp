@@ -43,6 +43,7 @@ void SetUpTerminal() {
     initscr();
     noecho();
     keypad(stdscr, TRUE);
+    DefineScrollingKeys();
     scrollok(stdscr, TRUE);
     curs_set(0);
     if (has_colors()) {
