@@ -56,11 +56,28 @@ void KeyLoop::FullRedraw() {
     previousLines_ = LINES;
     werase(display_.window);
     wresize(display_.window, LINES, COLS);
+    FitElementsToWidth();
     refresh();
     for (const auto& element : display_.elements) {
         element->Draw();
     }
     wrefresh(display_.window);
+}
+
+void KeyLoop::FitElementsToWidth() {
+    // An element that grew or shrank moves every element below it.
+    int shift = 0;
+    for (const auto& element : display_.elements) {
+        if (shift != 0) {
+            element->Scroll(shift);
+        }
+        shift += element->FitWidth();
+    }
+    contentHeight_ += shift;
+    const int bottom = std::min(0, LINES - contentHeight_);
+    if (display_.scrollOffset < bottom) {
+        ScrollElements(bottom - display_.scrollOffset);
+    }
 }
 
 void KeyLoop::Run(const std::function<int()>& readKey, const std::function<void()>& onTick) {

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <deque>
+#include <utility>
 
 namespace {
 
@@ -24,8 +25,14 @@ public:
     }
     void Refresh() override { ++refreshes; }
     void Draw() override { ++draws; }
+    // Rows the element grows by at the next fit to the width.
+    int FitWidth() override {
+        height += grow;
+        return std::exchange(grow, 0);
+    }
     int draws = 0;
     int refreshes = 0;
+    int grow = 0;
 
 private:
     int rows_;
@@ -141,6 +148,25 @@ TEST_F(KeyLoopOnPty, PagesAreAScreenfulAndHomeAndEndGoToTheEnds) {
         EXPECT_FALSE(small.HandleKey(key)) << key;
         EXPECT_EQ(fits.scrollOffset, 0) << key;
     }
+}
+
+TEST_F(KeyLoopOnPty, AnElementThatFitsItsWidthMovesTheOnesBelowAndTheScrollingLimits) {
+    KeyLoop loop(display_, Stack(8, 32));  // 40 rows on 24
+    loop.HandleKey(KEY_END);
+    ASSERT_EQ(display_.scrollOffset, -16);
+    a_->grow = 3;  // the information box on a narrow terminal
+    EXPECT_TRUE(loop.HandleKey(KEY_RESIZE));
+    EXPECT_EQ(a_->GetScrollOffset(), -16);
+    EXPECT_EQ(b_->GetScrollOffset(), -13);  // three rows further down
+    EXPECT_TRUE(loop.HandleKey(KEY_END));
+    EXPECT_EQ(display_.scrollOffset, -19);  // 43 rows on 24
+    // Shrinking back: the content's end may not stay above the last line.
+    a_->grow = -3;
+    EXPECT_TRUE(loop.HandleKey(KEY_RESIZE));
+    EXPECT_EQ(display_.scrollOffset, -16);
+    EXPECT_EQ(a_->GetScrollOffset(), -16);
+    EXPECT_EQ(b_->GetScrollOffset(), -16);
+    EXPECT_FALSE(loop.HandleKey(KEY_DOWN));
 }
 
 TEST_F(KeyLoopOnPty, GrowingTerminalMovesContentTowardOffsetZero) {
