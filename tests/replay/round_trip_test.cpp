@@ -145,6 +145,10 @@ TEST_P(RoundTrip, TheDumpOfTheConvertedMachineEqualsTheDumpItCameFrom) {
     ASSERT_TRUE(first.showedBoxes) << first.screen;
     ASSERT_EQ(first.status, 0);
     ASSERT_FALSE(first.dump.empty());
+    // Nothing is shown that was not measured: a sensor or clock the machine lacks is "N/A".
+    for (const char* zero : {" 0\u00B0C", " 0.00MHz", " 0.0000 v"}) {
+        EXPECT_EQ(first.screen.find(zero), std::string::npos) << first.screen;
+    }
 
     ScratchDirectory replay;
     const ShellResult converted = Convert(replay, original.File("Ardentis-Dump.txt"));
