@@ -76,13 +76,7 @@ TEST_P(PreZenOnScreen, InformationBoxAndOneLinePerCoreOrDie) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Machines, PreZenOnScreen, testing::ValuesIn(kScreens),
-                         [](const testing::TestParamInfo<Screen>& info) {
-                             std::string name = info.param.machine;
-                             for (char& c : name) {
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             }
-                             return name;
-                         });
+                         [](const testing::TestParamInfo<Screen>& info) { return TestNameOf(info.param.machine); });
 
 TEST(PreZenLiveOnScreen, DieAndCoreTemperaturesChangeFromSecondToSecond) {
     for (const char* machine : {"amd-athlon64-x2-windsor", "amd-magny-cours"}) {

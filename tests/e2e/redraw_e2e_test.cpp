@@ -93,12 +93,6 @@ TEST_P(BoxAfterRedraw, ResizeAndScrollLeaveTheSameCellsFilled) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKindOfBox, BoxAfterRedraw, testing::ValuesIn(kBoxes),
-                         [](const testing::TestParamInfo<Box>& info) {
-                             std::string name = info.param.machine;
-                             for (char& c : name) {
-                                 if (c == '-') c = '_';
-                             }
-                             return name;
-                         });
+                         [](const testing::TestParamInfo<Box>& info) { return TestNameOf(info.param.machine); });
 
 }  // namespace
