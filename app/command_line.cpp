@@ -1,11 +1,11 @@
 #include "app/command_line.h"
 
 const char* const kVersionText = "Ardentis v1.19.4";
-const char* const kUsageText = "usage: ardentis [--dump [FILE] | --help | --version]";
+const char* const kUsageText = "usage: ardentis [--kernel-interfaces] [--dump [FILE]] | --help | --version";
 const char* const kDefaultDumpPath = "./Ardentis-Dump.txt";
 
 const char* const kHelpText =
-    "usage: ardentis [--dump [FILE] | --help | --version]\n"
+    "usage: ardentis [--kernel-interfaces] [--dump [FILE]] | --help | --version\n"
     "\n"
     "Ardentis shows, once a second, every core's temperature and load, the clocks,\n"
     "multipliers, core voltages and package power of the machine's processors.\n"
@@ -15,6 +15,9 @@ const char* const kHelpText =
     "Options:\n"
     "  --dump [FILE]  write the register dump to FILE (default ./Ardentis-Dump.txt,\n"
     "                 \"-\" for standard output) and exit without starting the display\n"
+    "  --kernel-interfaces\n"
+    "                 without /dev/pelmix_drv, read the hardware through the kernel's\n"
+    "                 own interfaces (also: ARDENTIS_KERNEL_INTERFACES=1; see Driver)\n"
     "  --help         show this text and exit\n"
     "  --version      show the version and exit\n"
     "\n"
@@ -37,10 +40,17 @@ const char* const kHelpText =
     "                         red mark a core at its limit, yellow a throttling one\n"
     "\n"
     "Driver:\n"
-    "  Ardentis reads the hardware only through its kernel driver pelmix, over\n"
+    "  Ardentis reads the hardware through its kernel driver pelmix, over\n"
     "  /dev/pelmix_drv. Build the module from driver/linux/ in the Ardentis source tree\n"
     "  and load it as root; without it start-up ends with \"Initializing... Failed\"\n"
     "  and the reason on the next line.\n"
+    "  Without the module, --kernel-interfaces (or ARDENTIS_KERNEL_INTERFACES=1) runs\n"
+    "  the same driver code inside ardentis over the kernel's own interfaces, as root:\n"
+    "  MSRs through the msr driver (modprobe msr), PCI configuration space and ACPI\n"
+    "  tables from sysfs, device memory through /dev/mem, the PM timer through port\n"
+    "  I/O. The module is still used whenever it is loaded. A locked-down kernel\n"
+    "  (Secure Boot) refuses /dev/mem, port I/O and MSR and PCI writes: start-up names\n"
+    "  the readings that are unavailable then.\n"
     "\n"
     "The register dump file:\n"
     "  written whole or not at all: the dump goes into a new file beside FILE, which\n"
@@ -51,6 +61,8 @@ const char* const kHelpText =
     "Environment:\n"
     "  ARDENTIS_DEBUG=1  trace lines (SMU discovery and others) on standard error;\n"
     "                    without it the program writes none\n"
+    "  ARDENTIS_KERNEL_INTERFACES=1\n"
+    "                    as --kernel-interfaces\n"
     "\n"
     "Trying it out without the driver:\n"
     "  scripts/simrun -- build/ardentis        the monitor on a simulated machine\n"
@@ -81,8 +93,16 @@ bool IsFileWord(const std::string& word) {
 
 }  // namespace
 
-CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+CommandLine ParseCommandLine(const std::vector<std::string>& given) {
     CommandLine line;
+    std::vector<std::string> args;
+    for (const std::string& word : given) {
+        if (word == "--kernel-interfaces") {
+            line.kernelInterfaces = true;
+        } else {
+            args.push_back(word);
+        }
+    }
     if (args.empty()) {
         return line;
     }
@@ -109,6 +129,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         return Invalid("ardentis: unknown option '" + first + "'");
     } else {
         return Invalid("ardentis: unexpected argument '" + first + "'");
+    }
+    if (line.kernelInterfaces && (line.mode == RunMode::Version || line.mode == RunMode::Help)) {
+        return Invalid("ardentis: --kernel-interfaces goes with the monitor or --dump");
     }
     if (args.size() > used) {
         return Invalid("ardentis: unexpected argument '" + args[used] + "'");

@@ -3,6 +3,7 @@
 #include "app/command_line.h"
 #include "app/display_state.h"
 #include "app/display_terminal.h"
+#include "app/driver_path.h"
 #include "app/key_loop.h"
 #include "app/ncurses_cpu_information_element.h"
 #include "app/package_element_factory.h"
@@ -90,7 +91,9 @@ int EndStartup(int status) {
 
 // --dump [FILE]: the register dump without the display. A processor the vendor models do not
 // support is still dumped (through the generic model), for its owner to send in.
-int RunDump(const std::string& path) {
+int RunDump(const std::string& path, bool kernelInterfaces) {
+    // Standard output may be the dump itself: what the start-up has to say goes to stderr.
+    ChooseDriverPath(kernelInterfaces, std::cerr, false);
     const StartupResult access = CheckHardwareAccess();
     if (!access.ok) {
         std::fprintf(stderr, "%s\n", access.reason.c_str());
@@ -121,8 +124,9 @@ int RunDump(const std::string& path) {
     return EndStartup(result == 0 ? kExitOk : kExitFailed);
 }
 
-int RunMonitor() {
+int RunMonitor(bool kernelInterfaces) {
     Say(kWelcome, true);
+    ChooseDriverPath(kernelInterfaces, std::cout);
     Say("Initializing... ", false);
     const StartupResult started = InitialiseSystem();
     if (!started.ok) {
@@ -209,12 +213,12 @@ int RunArdentis(const std::vector<std::string>& args) {
             return kExitUsage;
         case RunMode::Dump:
             InstallStopSignals(false);
-            return RunDump(command.dumpPath);
+            return RunDump(command.dumpPath, KernelInterfacesAsked(command.kernelInterfaces));
         case RunMode::Monitor:
             break;
     }
     InstallStopSignals(false);
-    return RunMonitor();
+    return RunMonitor(KernelInterfacesAsked(command.kernelInterfaces));
 }
 
 void UpdateAllPackages() {
