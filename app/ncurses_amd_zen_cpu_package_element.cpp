@@ -22,7 +22,9 @@ NcursesAmdZenTempLoadElement::NcursesAmdZenTempLoadElement(WINDOW* window, std::
 
 int NcursesAmdZenTempLoadElement::Layout(int row) {
     startRow = row;
-    height = 1;
+    // A line with neither a temperature nor a load has nothing to show: it takes no row (a CCD
+    // without a sensor of its own, whose cores still get their lines).
+    height = provider->GetTemperatureSensor() != nullptr || provider->GetLoadSource() != nullptr ? 1 : 0;
     auto* zen = dynamic_cast<AmdZenTempLoadProvider*>(provider.get());
     if (level != kTopLevel || zen == nullptr || zen->GetCcd() == nullptr || !provider->HasNestedLines()) {
         return height;
@@ -40,6 +42,7 @@ int NcursesAmdZenTempLoadElement::Layout(int row) {
 
 void NcursesAmdZenTempLoadElement::Draw() {
     std::lock_guard<std::recursive_mutex> hold(mutex);
+    ForgetShownValues();
     if (SensorTemperature* sensor = provider->GetTemperatureSensor()) {
         if (level == kTopLevel) {
             mvwprintw(window, Top(), 1, "%.11s:", sensor->GetName().c_str());

@@ -44,6 +44,7 @@ void SetUpTerminal() {
     initscr();
     noecho();
     keypad(stdscr, TRUE);
+    DefineScrollingKeys();
     scrollok(stdscr, TRUE);
     curs_set(0);
     if (has_colors()) {
@@ -52,10 +53,12 @@ void SetUpTerminal() {
     }
 }
 
-// Lays the elements out top to bottom with no gap; returns the content height.
-int CreateElements(DisplayState& display, System& system) {
+// Lays the elements out top to bottom with no gap; returns the content height. measuredClock:
+// the processor clock measured at start-up, in MHz (0 for none).
+int CreateElements(DisplayState& display, System& system, float measuredClock) {
     auto& packages = system.GetPackages();
-    auto information = std::make_shared<NcursesCpuInformationElement>(display.window, packages);
+    auto information = std::make_shared<NcursesCpuInformationElement>(
+        display.window, packages, static_cast<int64_t>(measuredClock * 1000.0f));
     display.elements.push_back(information);
     int contentHeight = information->Layout(0);
     for (size_t i = 0; i < packages.size(); ++i) {
@@ -153,8 +156,10 @@ int RunMonitor(bool kernelInterfaces) {
     }
 
     OptimalHwTimer hwTimer(system->GetKernel());
+    float measuredClock = 0.0f;
     if (hwTimer.Init()) {
-        std::cout << "OS CPU MHz: " << MeasureCpuClock(&hwTimer, true) << '\n';
+        measuredClock = MeasureCpuClock(&hwTimer, true);
+        std::cout << "OS CPU MHz: " << measuredClock << '\n';
         std::cout.flush();
     }
 
@@ -174,7 +179,7 @@ int RunMonitor(bool kernelInterfaces) {
     InstallSuspendSignals();
     DisplayState& display = Display();
     display.window = newwin(LINES, COLS, 0, 0);
-    const int contentHeight = CreateElements(display, *system);
+    const int contentHeight = CreateElements(display, *system, measuredClock);
     refresh();
 
     itimerval timer{};

@@ -11,8 +11,9 @@
 #include <string.h>
 #include <unistd.h>
 
-/* Exit status when the simulated machine cannot be loaded. */
-#define PRELOAD_START_FAILURE 125
+/* Exit status when the simulated machine cannot be loaded (a description it cannot use, with
+ * the line and the reason on standard error): 2, as for any wrong input. */
+#define PRELOAD_START_FAILURE 2
 
 __attribute__((constructor)) static void preload_start(void)
 {
