@@ -47,9 +47,9 @@ const ClockExpectation kMachines[] = {
     // rated; fixed counters at 3.8 and 3.4 GHz: 34 x 3.8 / 3.4 = 38 bus clocks. DMI.
     {"sandy-bridge-desktop", 8, 34, 34, 16, 39, 34, 3400, 100, 38, 3, 0},
     // Xeon Gold 6226R: platform info 29 (8 lowest), one-core turbo 39, current ratio 36; leaf
-    // 0x16 gives 2800 rated; counters at 3.6 and 2.9 GHz: 29 x 3.6 / 2.9 = 36. QPI without an
-    // uncore device: no link ratio.
-    {"xeon-2s", 64, 29, 29, 8, 39, 36, 2800, 100, 36, 2, 0},
+    // 0x16 gives 2900 rated (the part's base clock); counters at 3.6 and 2.9 GHz:
+    // 29 x 3.6 / 2.9 = 36. QPI without an uncore device: no link ratio.
+    {"xeon-2s", 64, 29, 29, 8, 39, 36, 2900, 100, 36, 2, 0},
     // i5-12400: platform info 25 (8 lowest), one-core turbo 44, current ratio 40; leaf 0x16
     // gives 2500 rated; the bus clock is the memory controller's 100000 kHz readback, not a
     // measurement; counters at 4.0 and 2.5 GHz: 25 x 4.0 / 2.5 = 40. No link fields.
