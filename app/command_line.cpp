@@ -1,11 +1,14 @@
 #include "app/command_line.h"
 
 const char* const kVersionText = "Ardentis v1.19.4";
-const char* const kUsageText = "usage: ardentis [--dump [FILE] | --help | --version]";
+const char* const kUsageText =
+    "usage: ardentis [--dump [FILE] | --log [csv|json|openmetrics] [--interval SECONDS] [--count N]\n"
+    "                [--output FILE] | --help | --version]";
 const char* const kDefaultDumpPath = "./Ardentis-Dump.txt";
 
 const char* const kHelpText =
-    "usage: ardentis [--dump [FILE] | --help | --version]\n"
+    "usage: ardentis [--dump [FILE] | --log [csv|json|openmetrics] [--interval SECONDS] [--count N]\n"
+    "                [--output FILE] | --help | --version]\n"
     "\n"
     "Ardentis shows, once a second, every core's temperature and load, the clocks,\n"
     "multipliers, core voltages and package power of the machine's processors.\n"
@@ -15,6 +18,14 @@ const char* const kHelpText =
     "Options:\n"
     "  --dump [FILE]  write the register dump to FILE (default ./Ardentis-Dump.txt,\n"
     "                 \"-\" for standard output) and exit without starting the display\n"
+    "  --log [FORMAT] write the readings the display shows, one record per interval, without\n"
+    "                 the display: csv (default; a header line, units in the column names),\n"
+    "                 json (one object per line) or openmetrics (Prometheus' text format)\n"
+    "  --interval SECONDS  seconds between records (default 1, from 0.1)\n"
+    "  --count N      stop after N records (default: until stopped)\n"
+    "  --output FILE  write to FILE (default standard output): csv and json append,\n"
+    "                 openmetrics replaces the file each interval (for the node exporter's\n"
+    "                 textfile collector)\n"
     "  --help         show this text and exit\n"
     "  --version      show the version and exit\n"
     "\n"
@@ -44,8 +55,9 @@ const char* const kHelpText =
     "  scripts/simrun --list                   the simulated machines\n"
     "  make demo MACHINE=NAME                  build and run on one of them\n"
     "\n"
-    "Exit status: 0 after q; 1 when start-up fails; 2 for a wrong argument;\n"
-    "128 + the signal number after SIGINT, SIGTERM, SIGHUP or SIGQUIT.\n";
+    "Exit status: 0 after q (or --count records); 1 when start-up fails or --log cannot\n"
+    "write; 2 for a wrong argument; 128 + the signal number after SIGINT, SIGTERM, SIGHUP\n"
+    "or SIGQUIT (--log ends after the record it is writing).\n";
 
 namespace {
 
@@ -87,6 +99,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         if (line.dumpPath.empty()) {
             return Invalid("ardentis: --dump= needs a file name");
         }
+    } else if (first == "--log" || first.rfind("--log=", 0) == 0) {
+        line.mode = RunMode::Log;
+        line.error = ParseLogOptions(args, line.log);
+        return line.error.empty() ? line : Invalid(line.error);
     } else if (!first.empty() && first[0] == '-') {
         return Invalid("ardentis: unknown option '" + first + "'");
     } else {

@@ -4,6 +4,7 @@
 #include "app/display_state.h"
 #include "app/display_terminal.h"
 #include "app/key_loop.h"
+#include "app/log_run.h"
 #include "app/ncurses_cpu_information_element.h"
 #include "app/package_element_factory.h"
 #include "app/refresh_timer.h"
@@ -198,6 +199,9 @@ int RunArdentis(const std::vector<std::string>& args) {
         case RunMode::Dump:
             InstallStopSignals(false);
             return RunDump(command.dumpPath);
+        case RunMode::Log:
+            InstallStopSignals(false);
+            return RunLog(command.log);
         case RunMode::Monitor:
             break;
     }

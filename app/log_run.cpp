@@ -1,0 +1,108 @@
+#include "app/log_run.h"
+
+#include "app/log_format.h"
+#include "app/log_output.h"
+#include "app/log_readings.h"
+#include "app/program.h"
+#include "app/stop_signals.h"
+#include "model/system.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+constexpr int kStatusFailed = 1;
+
+// Why System::Init failed, by its status.
+const char* InitFailure(int status) {
+    switch (status) {
+        case kSystemDriverNotLoaded: return "the pelmix driver is not loaded (no /dev/pelmix_drv)";
+        case kSystemDriverVersionUnsupported: return "the pelmix driver's version is not supported";
+        case kSystemNoProcessors: return "no processors found";
+        case kSystemOutOfMemory: return "out of memory";
+        default: return "the hardware could not be read";
+    }
+}
+
+void Advance(timespec& at, int64_t milliseconds) {
+    at.tv_sec += static_cast<time_t>(milliseconds / 1000);
+    at.tv_nsec += static_cast<long>(milliseconds % 1000) * 1000000L;
+    if (at.tv_nsec >= 1000000000L) {
+        at.tv_sec += 1;
+        at.tv_nsec -= 1000000000L;
+    }
+}
+
+bool Before(const timespec& a, const timespec& b) {
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+// Sleeps until the time (monotonic clock) or an ending signal; false after the signal.
+bool SleepUntil(const timespec& at) {
+    while (StopSignal() == 0) {
+        const int result = clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr);
+        if (result != EINTR) {
+            return StopSignal() == 0;
+        }
+    }
+    return false;
+}
+
+int Ended(int status) {
+    DestroySystems();
+    return StopSignal() != 0 ? StopSignalExitStatus() : status;
+}
+
+}  // namespace
+
+int RunLog(const LogOptions& options) {
+    std::string error;
+    auto output = LogOutput::Open(options.output, options.format == LogFormat::OpenMetrics, error);
+    if (!output) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return kStatusFailed;
+    }
+    System* system = System::Instance();
+    const int status = system->Init();
+    if (status != kSystemOk) {
+        std::fprintf(stderr, "ardentis: Initializing... Failed: %s\n", InitFailure(status));
+        return Ended(kStatusFailed);
+    }
+    UpdateAllPackages();
+    if (StopSignal() != 0) {
+        return Ended(kStatusFailed);
+    }
+    const LogReadings readings(system->GetPackages());
+    const auto formatter = MakeLogFormatter(options.format, readings);
+    if (output->StartsEmpty()) {
+        const std::string header = formatter->Header();
+        error = header.empty() ? std::string() : output->Write(header);
+    }
+
+    timespec next{};
+    clock_gettime(CLOCK_MONOTONIC, &next);
+    for (int64_t written = 0; error.empty() && (options.count == 0 || written < options.count); ++written) {
+        Advance(next, options.intervalMs);
+        if (!SleepUntil(next)) {
+            break;
+        }
+        UpdateAllPackages();
+        error = output->Write(formatter->Record(readings.Take()));
+        if (StopSignal() != 0) {
+            break;
+        }
+        // A refresh slower than the interval starts the next interval now, without catching up.
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        if (Before(next, now)) {
+            next = now;
+        }
+    }
+    if (!error.empty()) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return Ended(kStatusFailed);
+    }
+    return Ended(0);
+}
