@@ -37,7 +37,9 @@ public:
     std::string Record(const LogRecord& record) override {
         std::string line = "{\"time\":" + JsonString(record.time);
         for (const auto& identity : readings_.GetIdentities()) {
-            for (const auto& [name, text] : IdentityFields(identity)) line += "," + JsonString(name) + ":" + JsonString(text);
+            for (const auto& [name, text] : IdentityFields(identity)) {
+                if (!text.empty()) line += "," + JsonString(name) + ":" + JsonString(text);
+            }
         }
         const auto& readings = readings_.GetReadings();
         for (size_t i = 0; i < readings.size(); ++i) {
