@@ -6,6 +6,7 @@
   node-exporter MACHINE  a real prometheus-node-exporter serving what --output writes
   signals MACHINE        SIGINT/SIGTERM/SIGHUP end it after a whole record, locks closed
   failures MACHINE       write errors and start-up failures end it with their reason
+  unit MACHINE           the systemd unit make install writes: valid, and its command runs
 
 Exit status 0 when every check holds, 1 with the failed checks on standard error, 77 when a
 tool or privilege the test needs is missing (the test is skipped).
@@ -462,12 +463,41 @@ def run_failures(paths, machine):
     check(cases > 0, "no full device to write to")
 
 
+def run_unit(paths, machine, source):
+    with tempfile.TemporaryDirectory(prefix="ardentis-unit-") as prefix:
+        os.makedirs(os.path.join(prefix, "bin"))
+        os.symlink(paths.program, os.path.join(prefix, "bin", "ardentis"))
+        made = subprocess.run([os.path.join(source, "scripts", "install-ardentis"), "exporter-unit"], capture_output=True,
+                              text=True, timeout=30, env=dict(paths.env, PREFIX=prefix))
+        check(made.returncode == 0, "install-ardentis exporter-unit: %s" % made.stderr)
+        unit = os.path.join(prefix, "ardentis-exporter.service")
+        with open(unit, "w", encoding="utf-8") as f:
+            f.write(made.stdout)
+        if shutil.which("systemd-analyze"):
+            verify = subprocess.run(["systemd-analyze", "verify", unit], capture_output=True, text=True, timeout=60)
+            check(verify.returncode == 0, "systemd-analyze verify: %s" % verify.stderr[-500:])
+        start = re.search(r"^ExecStart=(.*)$", made.stdout, re.M)
+        if not check(start is not None, "the unit has no ExecStart"):
+            return
+        words = start.group(1).split()
+        textfiles = "/var/lib/prometheus/node-exporter/"
+        check(words[0] == os.path.join(prefix, "bin", "ardentis"), "ExecStart runs %s" % words[0])
+        check(any(w.startswith(textfiles) and w.endswith(".prom") for w in words),
+              "the unit does not write a .prom file into %s" % textfiles)
+        # The same arguments, into a directory of the test, for one record.
+        target = os.path.join(prefix, "ardentis.prom")
+        args = [target if w.startswith(textfiles) else w for w in words[1:]] + ["--count", "1"]
+        run = paths.run(machine, *args)
+        check(run.returncode == 0 and read(target).endswith("# EOF\n"), "the unit's command: %d %r" %
+              (run.returncode, run.stderr[-300:]))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--source", required=True)
     parser.add_argument("--build", required=True)
     parser.add_argument("--probe")
-    parser.add_argument("what", choices=["formats", "same-refresh", "node-exporter", "signals", "failures"])
+    parser.add_argument("what", choices=["formats", "same-refresh", "node-exporter", "signals", "failures", "unit"])
     parser.add_argument("machine")
     options = parser.parse_args()
     paths = Paths(options.source, options.build)
@@ -479,8 +509,10 @@ def main():
         run_node_exporter(paths, options.machine)
     elif options.what == "signals":
         run_signals(paths, options.machine)
-    else:
+    elif options.what == "failures":
         run_failures(paths, options.machine)
+    else:
+        run_unit(paths, options.machine, options.source)
     finish()
 
 
