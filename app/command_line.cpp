@@ -2,13 +2,11 @@
 
 const char* const kVersionText = "Ardentis v1.19.4";
 const char* const kUsageText =
-    "usage: ardentis [--dump [FILE] | --log [csv|json|openmetrics] [--interval SECONDS] [--count N]\n"
-    "                [--output FILE] | --help | --version]";
+    "usage: ardentis [--dump [FILE] | --log [FORMAT] [--interval SECONDS] [--count N] [--output FILE] | --help | --version]";
 const char* const kDefaultDumpPath = "./Ardentis-Dump.txt";
 
 const char* const kHelpText =
-    "usage: ardentis [--dump [FILE] | --log [csv|json|openmetrics] [--interval SECONDS] [--count N]\n"
-    "                [--output FILE] | --help | --version]\n"
+    "usage: ardentis [--dump [FILE] | --log [FORMAT] [--interval SECONDS] [--count N] [--output FILE] | --help | --version]\n"
     "\n"
     "Ardentis shows, once a second, every core's temperature and load, the clocks,\n"
     "multipliers, core voltages and package power of the machine's processors.\n"
