@@ -53,6 +53,9 @@ class LogReadings {
 public:
     explicit LogReadings(const std::vector<std::shared_ptr<CpuPackage>>& packages);
     ~LogReadings();
+    // The readings point into this object (its providers).
+    LogReadings(const LogReadings&) = delete;
+    LogReadings& operator=(const LogReadings&) = delete;
 
     const std::vector<Reading>& GetReadings() const { return readings_; }
     const std::vector<PackageIdentity>& GetIdentities() const { return identities_; }
