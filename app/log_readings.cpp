@@ -178,14 +178,16 @@ void LogReadings::AddPackage(int index, CpuPackage& package) {
     }
 }
 
-// The power line of the package box, made by the provider the box uses; a figure the provider
-// cannot have (its sensor is missing) gets no reading.
+// The power line of the package box, made by the provider the box uses. A figure gets a reading
+// when the package has the sensors behind it (the Zen line has no graphics or DRAM figure);
+// the provider's -1 then marks an interval without a reading.
 void LogReadings::AddPower(int index, CpuPackage& package) {
     if (package.GetInfoFields(InfoFieldType::Power).empty()) {
         return;
     }
     std::shared_ptr<IPowerReportProvider> power;
-    if (dynamic_cast<AmdZenPackage*>(&package) != nullptr) {
+    const bool zen = dynamic_cast<AmdZenPackage*>(&package) != nullptr;
+    if (zen) {
         power = std::make_shared<AmdZenPowerReportProvider>(&package);
     } else if (dynamic_cast<LegacyCpuPackage*>(&package) != nullptr) {
         power = std::make_shared<LegacyPowerReportProvider>(&package);
@@ -193,16 +195,22 @@ void LogReadings::AddPower(int index, CpuPackage& package) {
         return;
     }
     powers_.push_back(power);
+    auto has = [&package](int kind) { return HasSensorOfKind(package, InfoFieldType::Power, kind); };
+    const bool whole = has(SensorKind::PowerPackage);
+    const bool cores = has(SensorKind::PowerCores);
     const struct {
         const char* sensor;
         int64_t (IPowerReportProvider::*figure)();
+        bool exists;
     } figures[] = {
-        {"package", &IPowerReportProvider::GetPackagePower},   {"cores", &IPowerReportProvider::GetCoresPower},
-        {"graphics", &IPowerReportProvider::GetGraphicsPower}, {"uncore", &IPowerReportProvider::GetUncorePower},
-        {"dram", &IPowerReportProvider::GetDramPower},
+        {"package", &IPowerReportProvider::GetPackagePower, whole},
+        {"cores", &IPowerReportProvider::GetCoresPower, cores},
+        {"graphics", &IPowerReportProvider::GetGraphicsPower, !zen && has(SensorKind::PowerGraphics)},
+        {"uncore", &IPowerReportProvider::GetUncorePower, whole && cores},
+        {"dram", &IPowerReportProvider::GetDramPower, !zen && has(SensorKind::PowerDram)},
     };
     for (const auto& f : figures) {
-        if (!OfPowerFigure((power.get()->*f.figure)())) continue;
+        if (!f.exists) continue;
         Add(reading_family::kPackagePower, SensorPlace(index, f.sensor),
             [power, figure = f.figure] { return OfPowerFigure((power.get()->*figure)()); });
     }

@@ -213,7 +213,7 @@ def run_same_refresh(paths, machine, probe):
 
     # The information box shows package 0.
     info = "\n".join(rows[:8])
-    clock = re.search(r"Frequency\s*:\s*([\d.]+)MHz(?: \(([\d.]+) x ([\d.]+)\))?", info)
+    clock = re.search(r"Frequency\s*:\s*(?:([\d.]+)MHz(?: \(([\d.]+) x ([\d.]+)\))?|N/A)", info)
     if check(clock is not None, "no clock in the information box"):
         expect("pkg0_clock_mhz", clock.group(1), 2)
         if clock.group(2):
@@ -251,13 +251,13 @@ def run_same_refresh(paths, machine, probe):
             elif label.startswith(("Tj. Max", "TCase Max")):
                 name = prefix + ("tjmax_c" if label.startswith("Tj") else "tcasemax_c")
                 expect(name, cells[0].rstrip("C").rstrip("\u00b0"), 0)
-            elif row[12:13] == ":" and re.match(r"-?[\d.]+", row[13:].strip()):
+            elif row[12:13] == ":" and re.match(r"-?[\d.]+|N/A", row[13:].strip()):
                 lines.append(row)
         columns = temperature_columns(table[0], package)
         check(len(lines) == len(columns), "package %d: %d temperature lines on the screen, %d in the log %s" %
               (package, len(lines), len(columns), columns[:4]))
         for row, name in zip(lines, columns):
-            current = re.match(r"\s*(-?\d+)", row[13:]).group(1)
+            current = re.match(r"\s*(-?\d+|N/A)", row[13:]).group(1)
             expect(name, current, 0)
             load = row[68:74].strip()
             if load:
