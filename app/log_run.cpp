@@ -4,6 +4,7 @@
 #include "app/log_output.h"
 #include "app/log_readings.h"
 #include "app/program.h"
+#include "app/startup_check.h"
 #include "app/stop_signals.h"
 #include "model/system.h"
 
@@ -12,19 +13,6 @@
 #include <ctime>
 
 namespace {
-
-constexpr int kStatusFailed = 1;
-
-// Why System::Init failed, by its status.
-const char* InitFailure(int status) {
-    switch (status) {
-        case kSystemDriverNotLoaded: return "the pelmix driver is not loaded (no /dev/pelmix_drv)";
-        case kSystemDriverVersionUnsupported: return "the pelmix driver's version is not supported";
-        case kSystemNoProcessors: return "no processors found";
-        case kSystemOutOfMemory: return "out of memory";
-        default: return "the hardware could not be read";
-    }
-}
 
 void Advance(timespec& at, int64_t milliseconds) {
     at.tv_sec += static_cast<time_t>(milliseconds / 1000);
@@ -62,17 +50,18 @@ int RunLog(const LogOptions& options) {
     auto output = LogOutput::Open(options.output, options.format == LogFormat::OpenMetrics, error);
     if (!output) {
         std::fprintf(stderr, "%s\n", error.c_str());
-        return kStatusFailed;
+        return kExitFailed;
+    }
+    // Standard output carries only records: the start-up's failure goes to standard error.
+    const StartupResult started = InitialiseSystem();
+    if (!started.ok) {
+        std::fprintf(stderr, "ardentis: Initializing... Failed\n%s\n", started.reason.c_str());
+        return Ended(kExitFailed);
     }
     System* system = System::Instance();
-    const int status = system->Init();
-    if (status != kSystemOk) {
-        std::fprintf(stderr, "ardentis: Initializing... Failed: %s\n", InitFailure(status));
-        return Ended(kStatusFailed);
-    }
     UpdateAllPackages();
     if (StopSignal() != 0) {
-        return Ended(kStatusFailed);
+        return Ended(kExitFailed);
     }
     const LogReadings readings(system->GetPackages());
     const auto formatter = MakeLogFormatter(options.format, readings);
@@ -102,7 +91,7 @@ int RunLog(const LogOptions& options) {
     }
     if (!error.empty()) {
         std::fprintf(stderr, "%s\n", error.c_str());
-        return Ended(kStatusFailed);
+        return Ended(kExitFailed);
     }
-    return Ended(0);
+    return Ended(kExitOk);
 }

@@ -1,7 +1,18 @@
 #include "app/program.h"
+#include "platform/standard_descriptors.h"
 
 #include <string>
 #include <vector>
+
+namespace {
+
+// Runs before every static initialiser of the program (the lock objects are opened during
+// static initialisation), so that none of them can take descriptor 0, 1 or 2.
+__attribute__((constructor(101))) void OpenStandardDescriptorsFirst() {
+    ardentis::OpenClosedStandardDescriptors();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     return RunArdentis(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0)));

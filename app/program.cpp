@@ -8,6 +8,7 @@
 #include "app/ncurses_cpu_information_element.h"
 #include "app/package_element_factory.h"
 #include "app/refresh_timer.h"
+#include "app/startup_check.h"
 #include "app/startup_dump.h"
 #include "app/stop_signals.h"
 #include "diagnostics/register_dump.h"
@@ -21,13 +22,12 @@
 #include <csignal>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 
 namespace {
 
 constexpr const char* kWelcome = "Welcome to Ardentis v1.19.4 for Linux!";
-constexpr int kStatusFailed = 1;
-constexpr int kStatusUsage = 2;
 constexpr int kRefreshIntervalMs = 1000;
 
 void Say(const char* text, bool endLine) {
@@ -86,11 +86,17 @@ int EndStartup(int status) {
     return status;
 }
 
-// --dump [FILE]: the register dump without the display.
+// --dump [FILE]: the register dump without the display. A processor the vendor models do not
+// support is still dumped (through the generic model), for its owner to send in.
 int RunDump(const std::string& path) {
-    System* system = System::Instance();
-    system->Init();
+    const StartupResult access = CheckHardwareAccess();
+    if (!access.ok) {
+        std::fprintf(stderr, "%s\n", access.reason.c_str());
+        return EndStartup(kExitFailed);
+    }
+    System::Instance()->Init();
     int result = 0;
+    std::string reason;
     if (path == "-") {
         // A reader that stops early (| head) ends the dump quietly, with its locks closed.
         std::signal(SIGPIPE, SIG_IGN);
@@ -99,36 +105,37 @@ int RunDump(const std::string& path) {
             return EndStartup(128 + SIGPIPE);
         }
     } else {
-        result = WriteRegisterDump(path, kRegisterDumpTitle);
+        result = WriteRegisterDump(path, kRegisterDumpTitle, &reason);
     }
     if (StopSignal() != 0) {
         return EndStartup(StopSignalExitStatus());
     }
-    if (result < 0) {
-        std::fprintf(stderr, "ardentis: no register dump: the hardware could not be read (is the pelmix driver loaded?)\n");
-    } else if (result > 0) {
-        errno = result;
-        std::perror(("ardentis: " + path).c_str());
+    if (result != 0) {
+        if (result > 0 && reason.empty()) {
+            reason = std::string("standard output: ") + std::strerror(result);
+        }
+        std::fprintf(stderr, "ardentis: %s\n", DumpFailureText(result, reason).c_str());
     }
-    return EndStartup(result == 0 ? 0 : kStatusFailed);
+    return EndStartup(result == 0 ? kExitOk : kExitFailed);
 }
 
 int RunMonitor() {
     Say(kWelcome, true);
-    System* system = System::Instance();
     Say("Initializing... ", false);
-    if (system->Init() != kSystemOk) {
-        Say("Failed", true);
-        return kStatusFailed;
+    const StartupResult started = InitialiseSystem();
+    if (!started.ok) {
+        ReportFailed(started.reason);
+        return kExitFailed;
     }
     Say("OK", true);
+    System* system = System::Instance();
     if (StopSignal() != 0) {
         return EndStartup(StopSignalExitStatus());
     }
     const std::string terminalProblem = DisplayTerminalProblem();
     if (!terminalProblem.empty()) {
         std::fprintf(stderr, "%s\n", terminalProblem.c_str());
-        return EndStartup(kStatusFailed);
+        return EndStartup(kExitFailed);
     }
 
     OptimalHwTimer hwTimer(system->GetKernel());
@@ -195,7 +202,7 @@ int RunArdentis(const std::vector<std::string>& args) {
             return 0;
         case RunMode::Invalid:
             std::fprintf(stderr, "%s\n%s\n", command.error.c_str(), kUsageText);
-            return kStatusUsage;
+            return kExitUsage;
         case RunMode::Dump:
             InstallStopSignals(false);
             return RunDump(command.dumpPath);

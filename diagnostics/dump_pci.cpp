@@ -90,13 +90,17 @@ void WritePciDevice(DumpBuffer& out, const PCIDevices& device) {
     WriteGrid(out, device);
 }
 
-void WritePciSection(DumpBuffer& out, PciDeviceList& devices) {
+bool WritePciSection(DumpBuffer& out, PciDeviceList& devices) {
     out.PrintAndWrite("\nPCI Register dump:\n%s\n\n", kDumpDashes);
-    devices.Scan(true);
+    if (!devices.Scan(true)) {
+        out.PrintAndWrite("Not read: the locks of the PCI configuration space could not be taken.\n\n");
+        return false;
+    }
     CDynamicList<PCIDevices>& list = devices.Devices();
     for (list.MoveFirst(); list.IsValid(); list.MoveNext()) {
         WritePciDevice(out, *list.Current());
     }
+    return true;
 }
 
 }  // namespace ardentis

@@ -37,8 +37,9 @@ void WriteRegisterSection(DumpBuffer& out, const PackageList& packages);
 void WriteCpuidTable(DumpBuffer& out, const std::vector<CpuHardwareProvider::CpuidEntry>& snapshot);
 // The MSR table of one logical processor; nothing when no MSR is cached.
 void WriteMsrTable(DumpBuffer& out, const std::vector<CpuHardwareProvider::MsrEntry>& snapshot);
-// "PCI Register dump": scans the list with names and prints every function.
-void WritePciSection(DumpBuffer& out, PciDeviceList& devices);
+// "PCI Register dump": scans the list with names and prints every function. false (and a line
+// saying so in the section) when the scan could not take its locks.
+bool WritePciSection(DumpBuffer& out, PciDeviceList& devices);
 // One function: its names, identification and the hex grid of its configuration space.
 void WritePciDevice(DumpBuffer& out, const PCIDevices& device);
 // "SMN Register dump", the SMU mailbox replies and the SMU power-management tables.

@@ -81,9 +81,11 @@ PCIDevices* PciDeviceList::GetDevice(int index) {
     return devices.GetAt(index);
 }
 
-void PciDeviceList::Scan(bool describe) {
+bool PciDeviceList::Scan(bool describe) {
     const int first = devices.GetCount();
-    if (Enumerate(describe) && describe) DescribeFrom(first);
+    if (!Enumerate(describe)) return false;
+    if (describe) DescribeFrom(first);
+    return true;
 }
 
 bool PciDeviceList::Enumerate(bool readImages) {

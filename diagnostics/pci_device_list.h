@@ -28,8 +28,8 @@ public:
 
     // Appends a record per function found; with describe also reads each function's
     // configuration space and, once the locks are released, names it. Does nothing when the
-    // locks cannot be taken.
-    void Scan(bool describe);
+    // locks cannot be taken; false then.
+    bool Scan(bool describe);
 
     // The index-th record in scan order; null when index is negative or not below the count.
     PCIDevices* GetDevice(int index);

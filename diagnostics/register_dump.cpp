@@ -8,6 +8,7 @@
 #include "platform/ctl_timer.h"
 #include "platform/hpet_timer.h"
 #include "platform/pm_timer.h"
+#include "platform/replace_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -15,6 +16,7 @@
 namespace {
 
 constexpr uint32_t kPciScanLimit = 8192;  // every bus: 256 x 32
+constexpr const char* kIncompleteReason = "the PCI devices could not be read (their locks could not be taken)";
 
 // The vendor system when it started, otherwise the generic one; null when neither can start.
 System* InitializedModel() {
@@ -27,15 +29,23 @@ System* InitializedModel() {
 
 }  // namespace
 
-int WriteRegisterDump(const std::string& path, const std::string& title) {
+int WriteRegisterDump(const std::string& path, const std::string& title, std::string* reason) {
     if (InitializedModel() == nullptr) return -1;
-
-    errno = 0;
-    FILE* file = std::fopen(path.c_str(), "wt");
-    // A failed open always reports a positive error number, never the 0 of success.
-    if (file == nullptr) return errno != 0 ? errno : EIO;
-    int result = WriteRegisterDump(file, title);
-    if (std::fclose(file) != 0 && result == 0) result = errno != 0 ? errno : EIO;
+    std::string why;
+    bool complete = true;
+    int result = ardentis::ReplaceFile(
+        path,
+        [&](FILE* file) {
+            const int written = WriteRegisterDump(file, title);
+            complete = written != kDumpIncomplete;
+            return complete ? written : 0;
+        },
+        &why);
+    if (result == 0 && !complete) {
+        result = kDumpIncomplete;
+        why = kIncompleteReason;
+    }
+    if (reason != nullptr) *reason = why;
     return result;
 }
 
@@ -43,6 +53,7 @@ int WriteRegisterDump(FILE* file, const std::string& title) {
     System* system = InitializedModel();
     if (system == nullptr) return -1;
 
+    bool complete = true;
     {
         ardentis::DumpBuffer out(file);
         PciDeviceList pciDevices(kPciScanLimit, true);
@@ -55,10 +66,10 @@ int WriteRegisterDump(FILE* file, const std::string& title) {
         ardentis::WriteTimerSection(out, ctlTimer, hpetTimer, pmTimer);
         ardentis::WriteProcessorSection(out, system->GetPackages(), kernel);
         ardentis::WriteRegisterSection(out, system->GetPackages());
-        ardentis::WritePciSection(out, pciDevices);
+        complete = ardentis::WritePciSection(out, pciDevices);
         ardentis::WriteAmdSections(out, system->GetPackages());
     }
     // A full disk or a closed pipe shows only here.
     if (std::fflush(file) != 0 || std::ferror(file) != 0) return errno != 0 ? errno : EIO;
-    return 0;
+    return complete ? 0 : kDumpIncomplete;
 }

@@ -1,14 +1,19 @@
 #include "platform/cpuid_mutex.h"
 
 #include "platform/lock_deadline.h"
+#include "platform/lock_object_draft.h"
+#include "platform/lock_object_shape.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -17,14 +22,22 @@
 
 namespace {
 
-// The shared-memory object every tool maps under the lock's name (44 bytes).
-constexpr size_t kMutexOffset = 0;      // pthread_mutex_t: recursive, process-shared, robust
-constexpr size_t kRefCountOffset = 40;  // i32: CPUIDMutex objects, in all processes, that have it open
-constexpr size_t kObjectSize = 44;
-static_assert(sizeof(pthread_mutex_t) == kRefCountOffset - kMutexOffset,
-              "the shared layout needs the x86-64 mutex size");
+using ardentis::kLockObjectCountOffset;
+using ardentis::kLockObjectMutexOffset;
+using ardentis::kLockObjectSize;
 
 constexpr mode_t kObjectMode = 0660;
+// Opening again after the name changed hands: each round means another process replaced the
+// object in between; this many in a row are not a race any more.
+constexpr int kOpenAttempts = 100;
+// How long an object of another tool may look half made (created, not yet sized or
+// initialised) before it counts as broken.
+constexpr auto kSettleTime = std::chrono::milliseconds(100);
+constexpr auto kSettlePoll = std::chrono::milliseconds(2);
+// A wait without limit looks at the holder this often, and gives up after finding it gone
+// this many times in a row.
+constexpr int kWaitSliceMs = 100;
+constexpr int kGoneOwnerChecks = 5;
 
 // pthread calls return their error instead of setting errno; perror reads errno.
 void ReportPthreadError(int rc, const char* what) {
@@ -32,14 +45,18 @@ void ReportPthreadError(int rc, const char* what) {
     perror(what);
 }
 
-// Process-local stand-ins for the objects of other users, one per name, kept to the end of
+std::string ShmPath(const char* objectName) {
+    return std::string(ardentis::kShmDirectory) + objectName;
+}
+
+// Process-local stand-ins for the objects that are not used, one per name, kept to the end of
 // the process (never freed: objects may close during exit in any order).
 struct LocalLock {
     pthread_mutex_t mutex;
     bool reported = false;
 };
 
-pthread_mutex_t* LocalMutex(const char* objectName, uint32_t owner) {
+pthread_mutex_t* LocalMutex(const char* objectName, const std::string& why) {
     static std::mutex* registryLock = new std::mutex;
     static auto* registry = new std::map<std::string, std::unique_ptr<LocalLock>>;
     std::lock_guard<std::mutex> hold(*registryLock);
@@ -54,18 +71,62 @@ pthread_mutex_t* LocalMutex(const char* objectName, uint32_t owner) {
     }
     if (!entry->reported) {
         entry->reported = true;
-        std::fprintf(stderr,
-                     "ardentis: the lock object \"%s\" belongs to another user (uid %u); it is not used, "
-                     "so that user's programs are not kept out\n",
-                     objectName, owner);
+        std::fprintf(stderr, "ardentis: the lock object \"%s\" %s\n", objectName, why.c_str());
     }
     return &entry->mutex;
 }
+
+struct OpenFailure {
+    std::mutex lock;
+    std::string objectName;
+    int error = 0;
+};
+
+OpenFailure& FirstOpenFailure() {
+    static auto* failure = new OpenFailure;
+    return *failure;
+}
+
+void RecordOpenFailure(const char* objectName, int error) {
+    OpenFailure& failure = FirstOpenFailure();
+    std::lock_guard<std::mutex> hold(failure.lock);
+    if (failure.error == 0) {
+        failure.objectName = objectName;
+        failure.error = error != 0 ? error : EIO;
+    }
+}
+
+// Waits while check() finds a problem, up to the settling time; the last problem, or empty.
+template <typename Check>
+std::string Settled(Check check) {
+    const auto end = std::chrono::steady_clock::now() + kSettleTime;
+    std::string problem = check();
+    while (!problem.empty() && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(kSettlePoll);
+        problem = check();
+    }
+    return problem;
+}
+
+const char* const kNotUsedLocal =
+    "; it is not used: this program's locks on it hold within this process only (remove it when no program "
+    "uses it)";
 
 }  // namespace
 
 __attribute__((weak)) const char* CPUIDMutexNamePrefix() {
     return "";
+}
+
+bool FirstLockOpenFailure(std::string* objectName, int* error) {
+    OpenFailure& failure = FirstOpenFailure();
+    std::lock_guard<std::mutex> hold(failure.lock);
+    if (failure.error == 0) {
+        return false;
+    }
+    *objectName = failure.objectName;
+    *error = failure.error;
+    return true;
 }
 
 CPUIDMutex::CPUIDMutex(const std::string& name, bool /*unused*/) {
@@ -83,114 +144,153 @@ CPUIDMutex::~CPUIDMutex() {
 }
 
 bool CPUIDMutex::Open() {
-    errno = 0;
-    int fd = shm_open(name_, O_RDWR, kObjectMode);
-    if (fd < 0 && errno == ENOENT) {
-        // O_EXCL: of several processes starting together exactly one creates (and initialises)
-        // the object; the others open what it created.
-        fd = shm_open(name_, O_RDWR | O_CREAT | O_EXCL, kObjectMode);
-        if (fd >= 0) {
-            created_ = true;
-        } else if (errno == EEXIST) {
-            fd = shm_open(name_, O_RDWR, kObjectMode);
+    for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+        if (OpenOnce() == Attempt::Done) {
+            return IsOpen();
         }
     }
-    if (fd < 0) {
-        perror("shm_open");
-        return false;
-    }
-    struct stat owner {};
-    if (fstat(fd, &owner) == 0 && !IsTrustedOwner(owner.st_uid)) {
-        close(fd);
-        UseLocalMutex(owner.st_uid);
-        return true;
-    }
-    fd_ = fd;
-    if (ftruncate(fd_, kObjectSize) != 0) {
-        perror("ftruncate");
-        ReleaseMapping();
-        return false;
-    }
-    void* mapped = mmap(nullptr, kObjectSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
-    if (mapped == MAP_FAILED) {
-        perror("mmap");
-        ReleaseMapping();
-        return false;
-    }
-    mutex_ = reinterpret_cast<pthread_mutex_t*>(static_cast<char*>(mapped) + kMutexOffset);
-    refCount_ = reinterpret_cast<int32_t*>(static_cast<char*>(mapped) + kRefCountOffset);
-
-    if (created_ && !InitialiseMutex()) {
-        ReleaseMapping();
-        shm_unlink(name_);
-        return false;
-    }
-    if (!LockRepairing(nullptr)) {
-        ReleaseMapping();
-        return false;
-    }
-    holders_.Open(name_);
-    Count(+1);
-    holders_.MarkCounted();
-    pthread_mutex_unlock(mutex_);
+    UseLocalMutex("is replaced by other processes again and again while it is opened" + std::string(kNotUsedLocal));
     return true;
 }
 
-void CPUIDMutex::UseLocalMutex(uint32_t owner) {
-    mutex_ = LocalMutex(name_, owner);
+CPUIDMutex::Attempt CPUIDMutex::OpenOnce() {
+    bool created = false;
+    int fd = shm_open(name_, O_RDWR, kObjectMode);
+    if (fd < 0 && errno == ENOENT) {
+        fd = CreateObject();
+        // EEXIST: another process linked its object first; ENOENT: the draft was taken for
+        // one whose maker had died.
+        if (fd < 0 && (errno == EEXIST || errno == ENOENT)) {
+            return Attempt::Again;
+        }
+        created = fd >= 0;
+    }
+    struct stat info {};
+    if (fd < 0 || fstat(fd, &info) != 0) {
+        RecordOpenFailure(name_, errno);
+        if (fd >= 0) {
+            close(fd);
+        }
+        return Attempt::Done;
+    }
+    if (!IsTrustedOwner(info.st_uid)) {
+        close(fd);
+        UseLocalMutex("belongs to another user (uid " + std::to_string(info.st_uid) +
+                      "); it is not used, so that user's programs are not kept out");
+        return Attempt::Done;
+    }
+    const std::string fileProblem = Settled([&] {
+        return fstat(fd, &info) == 0 ? ardentis::LockObjectFileProblem(info) : std::string("cannot be read");
+    });
+    if (!fileProblem.empty()) {
+        close(fd);
+        UseLocalMutex(fileProblem + kNotUsedLocal);
+        return Attempt::Done;
+    }
+    void* mapped = mmap(nullptr, kLockObjectSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (mapped == MAP_FAILED) {
+        RecordOpenFailure(name_, errno);
+        close(fd);
+        return Attempt::Done;
+    }
+    fd_ = fd;
+    mutex_ = reinterpret_cast<pthread_mutex_t*>(static_cast<char*>(mapped) + kLockObjectMutexOffset);
+    refCount_ = reinterpret_cast<int32_t*>(static_cast<char*>(mapped) + kLockObjectCountOffset);
+    const std::string mutexProblem = Settled([&] {
+        return ardentis::IsUsableSharedMutex(mutex_) ? std::string() : std::string("holds no usable lock (never set up, or destroyed)");
+    });
+    if (!mutexProblem.empty()) {
+        ReleaseMapping();
+        UseLocalMutex(mutexProblem + kNotUsedLocal);
+        return Attempt::Done;
+    }
+    // Locked, the object cannot lose its name to a last closer any more; had it lost it
+    // already, this process would be counting itself into an object nobody else can find.
+    if (!LockRepairing(nullptr)) {
+        const int owner = ardentis::LockOwnerTid(mutex_);
+        ReleaseMapping();
+        if (ownerGone_) {
+            UseLocalMutex("is held by a thread that no longer exists (tid " + std::to_string(owner) +
+                          ") and is never given back" + kNotUsedLocal);
+            return Attempt::Done;
+        }
+        return Attempt::Again;
+    }
+    if (!NamesThisObject()) {
+        pthread_mutex_unlock(mutex_);
+        ReleaseMapping();
+        return Attempt::Again;
+    }
+    created_ = created;
+    holders_.Open(name_);
+    Count(+1);
+    pthread_mutex_unlock(mutex_);
+    return Attempt::Done;
+}
+
+int CPUIDMutex::CreateObject() {
+    ardentis::RemoveAbandonedLockObjectDrafts(name_);
+    std::string draft;
+    const int fd = ardentis::CreateLockObjectDraft(name_, &draft);
+    if (fd < 0) {
+        return -1;
+    }
+    bool ready = ftruncate(fd, kLockObjectSize) == 0;
+    if (ready) {
+        void* mapped = mmap(nullptr, kLockObjectSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        ready = mapped != MAP_FAILED &&
+                ardentis::InitialiseSharedMutex(reinterpret_cast<pthread_mutex_t*>(static_cast<char*>(mapped) + kLockObjectMutexOffset));
+        if (mapped != MAP_FAILED) {
+            munmap(mapped, kLockObjectSize);
+        }
+    }
+    // link fails with EEXIST when the name exists: exactly one of several creators places its
+    // object.
+    ready = ready && link(ShmPath(draft.c_str()).c_str(), ShmPath(name_).c_str()) == 0;
+    const int error = errno;
+    shm_unlink(draft.c_str());
+    if (!ready) {
+        close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+bool CPUIDMutex::NamesThisObject() const {
+    struct stat named {};
+    struct stat mine {};
+    return lstat(ShmPath(name_).c_str(), &named) == 0 && fstat(fd_, &mine) == 0 && named.st_dev == mine.st_dev &&
+           named.st_ino == mine.st_ino;
+}
+
+void CPUIDMutex::UseLocalMutex(const std::string& why) {
+    mutex_ = LocalMutex(name_, why);
     refCount_ = nullptr;
 }
 
 int32_t CPUIDMutex::Count(int32_t change) {
-    const int32_t dead = holders_.ReclaimDeadHolders();
-    int32_t count = *refCount_ - dead;
-    if (count < 0) {
-        count = 0;
-    }
-    count += change;
-    *refCount_ = count;
-    return count;
-}
-
-bool CPUIDMutex::InitialiseMutex() {
-    pthread_mutexattr_t attributes;
-    int rc = pthread_mutexattr_init(&attributes);
-    if (rc != 0) {
-        ReportPthreadError(rc, "pthread_mutexattr_init");
-        return false;
-    }
-    struct Step {
-        int (*call)(pthread_mutexattr_t*, int);
-        int value;
-        const char* name;
-    };
-    static const Step kSteps[] = {
-        {pthread_mutexattr_settype, PTHREAD_MUTEX_RECURSIVE, "pthread_mutexattr_settype"},
-        {pthread_mutexattr_setpshared, PTHREAD_PROCESS_SHARED, "pthread_mutexattr_setpshared"},
-        {pthread_mutexattr_setrobust, PTHREAD_MUTEX_ROBUST, "pthread_mutexattr_setrobust"},
-    };
-    bool ok = true;
-    for (const Step& step : kSteps) {
-        rc = step.call(&attributes, step.value);
-        if (rc != 0) {
-            ReportPthreadError(rc, step.name);
-            ok = false;
-            break;
-        }
-    }
-    if (ok) {
-        rc = pthread_mutex_init(mutex_, &attributes);
-        if (rc != 0) {
-            ReportPthreadError(rc, "pthread_mutex_init");
-            ok = false;
-        }
-    }
-    pthread_mutexattr_destroy(&attributes);
-    return ok;
+    return holders_.ChangeCount(refCount_, change);
 }
 
 bool CPUIDMutex::LockRepairing(const timespec* deadline) {
-    const int rc = deadline ? pthread_mutex_timedlock(mutex_, deadline) : pthread_mutex_lock(mutex_);
+    int rc = 0;
+    if (deadline != nullptr) {
+        rc = pthread_mutex_timedlock(mutex_, deadline);
+    } else {
+        // Without limit, but not on a holder that is gone without the kernel marking the lock
+        // owner-dead (its thread no longer exists): that lock is never given back.
+        int goneChecks = 0;
+        do {
+            const timespec slice = ardentis::LockDeadline(kWaitSliceMs);
+            rc = pthread_mutex_timedlock(mutex_, &slice);
+            goneChecks = rc == ETIMEDOUT && ardentis::IsLockOwnerGone(mutex_) ? goneChecks + 1 : 0;
+        } while (rc == ETIMEDOUT && goneChecks < kGoneOwnerChecks);
+        if (rc == ETIMEDOUT) {
+            ownerGone_ = true;
+            return false;
+        }
+    }
     if (rc == EOWNERDEAD) {
         // The previous owner died holding the lock; what it guarded is re-read by every user.
         pthread_mutex_consistent(mutex_);
@@ -230,43 +330,30 @@ void CPUIDMutex::Close() {
         return;
     }
     if (LockRepairing(nullptr)) {
-        holders_.MarkUncounted();
         if (Count(-1) <= 0) {
-            // Last reference in any process: the object goes away with it.
-            holders_.Unlink();
-            holders_.Close();
-            int rc = pthread_mutex_unlock(mutex_);
-            if (rc != 0) {
-                ReportPthreadError(rc, "pthread_mutex_unlock");
-                return;
+            // Last reference in any process: the name goes (the companion first, so that a
+            // new object of the name never meets the old companion). The mutex stays as it
+            // is: a process may have opened the name a moment ago; it finds the name gone
+            // once it holds the lock, and opens again.
+            if (NamesThisObject()) {
+                holders_.Unlink();
+                if (shm_unlink(name_) != 0) {
+                    perror("shm_unlink");
+                }
             }
-            rc = pthread_mutex_destroy(mutex_);
-            if (rc != 0) {
-                const std::string what = std::string("pthread_mutex_destroy ") + name_;
-                ReportPthreadError(rc, what.c_str());
-                return;
-            }
-            if (!UnmapAndClose()) {
-                return;
-            }
-            if (shm_unlink(name_) != 0) {
-                perror("shm_unlink");
-            }
-            return;
-        }
-        if (!holders_.AnyCounted()) {
+        } else if (!holders_.AnyCounted()) {
             holders_.Unlink();  // only other tools hold the object now
         }
         holders_.Close();
         const int rc = pthread_mutex_unlock(mutex_);
         if (rc != 0) {
             ReportPthreadError(rc, "pthread_mutex_unlock");
-            return;
         }
     }
-    if (HeldByCallingThread()) {
+    if (HeldInThisProcess()) {
         // The kernel marks a robust mutex owner-dead through the mapping it was locked by when
-        // the holder dies; unmapped while held, it would stay locked for every other process
+        // the holder dies; unmapped while held (by this thread, or by another thread of the
+        // process still at work while it ends), it would stay locked for every other process
         // forever. So the mapping stays until the process ends.
         close(fd_);
         fd_ = -1;
@@ -276,7 +363,7 @@ void CPUIDMutex::Close() {
 }
 
 bool CPUIDMutex::UnmapAndClose() {
-    if (munmap(mutex_, kObjectSize) != 0) {
+    if (munmap(mutex_, kLockObjectSize) != 0) {
         perror("munmap");
         return false;
     }
@@ -290,6 +377,15 @@ bool CPUIDMutex::UnmapAndClose() {
     return true;
 }
 
+bool CPUIDMutex::HeldInThisProcess() const {
+    if (HeldByCallingThread()) {
+        return true;
+    }
+    const int owner = ardentis::LockOwnerTid(mutex_);
+    struct stat info {};
+    return owner != 0 && stat(("/proc/self/task/" + std::to_string(owner)).c_str(), &info) == 0;
+}
+
 bool CPUIDMutex::HeldByCallingThread() const {
     // glibc keeps the owner's thread id in the mutex while it is locked.
     return mutex_ != nullptr && mutex_->__data.__owner == static_cast<int>(gettid());
@@ -297,7 +393,7 @@ bool CPUIDMutex::HeldByCallingThread() const {
 
 void CPUIDMutex::ReleaseMapping() {
     if (mutex_ != nullptr) {
-        munmap(mutex_, kObjectSize);
+        munmap(mutex_, kLockObjectSize);
         mutex_ = nullptr;
         refCount_ = nullptr;
     }

@@ -4,10 +4,19 @@
 //
 // Each process of this program records its share of the object's reference count in a
 // companion object (LockHolders), so the shares of processes that died without closing are
-// given back by the next one that opens or closes the object. An object that belongs to a
-// user other than root and this process's own is not trusted: its mutex is never touched
-// (its owner could hold it forever or rewrite it); the name then stands for a lock of this
-// process only, and a line on standard error says so once.
+// given back by the next one that opens or closes the object.
+//
+// The mutex of an object is never destroyed: another process may have opened the name a
+// moment before the last user left. The last user unlinks the name only; an opener checks,
+// with the mutex held, that the name still names the object it mapped, and opens again
+// otherwise. A new object is set up completely under a name of its own and then linked to the
+// lock name, so no other process ever sees it half made.
+//
+// An object that is not what the program expects is never locked or waited on: one of a user
+// other than root and this process's own (its owner could hold it forever or rewrite it), and
+// one that is not a 44-byte regular object holding an initialised lock (written over, cut
+// short, its mutex destroyed). The name then stands for a lock of this process only, and a
+// line on standard error says so once.
 #pragma once
 
 #include "platform/lock_holders.h"
@@ -22,17 +31,24 @@
 // machine defines its own (that strong definition replaces this weak one).
 const char* CPUIDMutexNamePrefix();
 
+// The first lock object of the process that could not be opened: its name ("/" + name) and the
+// error number; false when every one opened.
+bool FirstLockOpenFailure(std::string* objectName, int* error);
+
 class CPUIDMutex {
 public:
     // Opens (or, when it does not exist yet, creates and initialises) "/" + name and counts
-    // this object in its reference count. The bool is not used.
+    // this object in its reference count. A failure to open the object is recorded (see
+    // FirstLockOpenFailure). The bool is not used.
     CPUIDMutex(const std::string& name, bool unused = false);
-    // Unlock(), then drop this reference; the last reference destroys and unlinks the object.
+    // Unlock(), then drop this reference; the last reference unlinks the object.
     ~CPUIDMutex();
 
     // -1 waits without limit; any other value waits until now + timeoutMs of the real-time
     // clock. A lock whose owner died is repaired and counts as acquired. Recursive within a
-    // thread. Without a mutex (the shared memory could not be opened) it fails at once.
+    // thread. Without a mutex (the shared memory could not be opened) it fails at once. A wait
+    // without limit fails too once the holder is found gone without the lock being marked
+    // owner-dead (it would never be given back).
     bool Lock(int timeoutMs);
     // Releases one level of the calling thread's ownership; does nothing without a mutex.
     void Unlock();
@@ -54,10 +70,16 @@ public:
     CPUIDMutex& operator=(const CPUIDMutex&) = delete;
 
 private:
+    enum class Attempt { Done, Again };
     bool Open();
-    bool InitialiseMutex();
-    // Stands in a process-local mutex for an object of another user.
-    void UseLocalMutex(uint32_t owner);
+    Attempt OpenOnce();
+    // A new object, complete, linked to the name; its descriptor, or -1 with errno (EEXIST
+    // when another process linked one first). Removes drafts that died makers left.
+    int CreateObject();
+    // Whether the name still names the object of fd_.
+    bool NamesThisObject() const;
+    // Stands in a process-local mutex for an object that is not used, saying why once.
+    void UseLocalMutex(const std::string& why);
     // Adds or removes this object's share of the count and gives back those of dead holders;
     // the mutex is held. Returns the count after the change.
     int32_t Count(int32_t change);
@@ -65,6 +87,8 @@ private:
     void Close();
     void ReleaseMapping();
     bool HeldByCallingThread() const;
+    // Held by this thread or another thread of this process.
+    bool HeldInThisProcess() const;
     // Unmaps the object and closes its descriptor, reporting a failing call; false then.
     bool UnmapAndClose();
 
@@ -73,5 +97,6 @@ private:
     int fd_ = -1;
     char name_[256] = {};
     bool created_ = false;
+    bool ownerGone_ = false;  // a wait found the holder gone for good
     LockHolders holders_;
 };

@@ -2,6 +2,8 @@
 
 #include "driver/pelmix_ioctl.h"
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -42,6 +44,15 @@ constexpr RequestMode kRequestModes[] = {
 bool IsDevicePresent() {
     struct stat node {};
     return stat(PELMIX_DEVICE_PATH, &node) == 0;
+}
+
+int DeviceOpenError() {
+    const int fd = open(PELMIX_DEVICE_PATH, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return errno != 0 ? errno : EIO;
+    }
+    close(fd);
+    return 0;
 }
 
 int DriverRequestOpenFlags(uint32_t code) {

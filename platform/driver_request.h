@@ -9,6 +9,10 @@ namespace ardentis {
 // Whether the device node exists (a stat of it succeeds).
 bool IsDevicePresent();
 
+// Whether this process may use the device node: 0 when it opens for reading, otherwise the
+// error number of the open (ENOENT without the node, EACCES when the driver refuses the user).
+int DeviceOpenError();
+
 // Sends request `code` (driver/pelmix_ioctl.h) with `record`, which the driver reads and
 // writes in place (null for requests without a record). True when ioctl returned 0. False
 // without any effect when the node cannot be opened or the code is not a known request.

@@ -1,5 +1,6 @@
 #include "platform/lock_holders.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,14 @@ namespace {
 constexpr mode_t kCompanionMode = 0660;
 constexpr const char* kCompanionSuffix = ".holders";
 constexpr uint8_t kCounted = 1;
+constexpr uint8_t kGivingBack = 2;  // a dead holder's slot whose share a change gives back
+
+constexpr uint32_t kJournalDone = 0;
+constexpr uint32_t kJournalWritten = 1;
+// The journal lies behind the mapped slots and is read and written with pread and pwrite: an
+// older build of the program cuts the companion back to the slots, which would make a mapped
+// journal a fault; cut back, it reads as no journal.
+constexpr off_t kJournalOffset = LockHolders::kSlots;
 
 flock ByteLock(short type, int slot) {
     flock lock;
@@ -27,6 +36,14 @@ flock ByteLock(short type, int slot) {
 }
 
 }  // namespace
+
+// The change in progress, behind the slots.
+struct LockHolders::Journal {
+    uint32_t state = kJournalDone;  // kJournalWritten while the change is not carried out to its end
+    int32_t count = 0;              // the count after the change
+    int32_t slot = -1;              // the writer's slot
+    uint32_t slotValue = 0;         // and its mark after the change
+};
 
 bool IsTrustedOwner(uint32_t uid) {
     return uid == 0 || uid == static_cast<uint32_t>(geteuid());
@@ -49,7 +66,7 @@ bool LockHolders::Open(const char* objectName) {
     const off_t size = static_cast<off_t>(kSlots);
     // A companion of another user could free counts that are not dead: it is not used.
     if (fstat(fd, &info) != 0 || !IsTrustedOwner(info.st_uid) ||
-        (info.st_size != size && ftruncate(fd, size) != 0)) {
+        (info.st_size < size && ftruncate(fd, size) != 0)) {
         close(fd);
         return false;
     }
@@ -60,8 +77,11 @@ bool LockHolders::Open(const char* objectName) {
     }
     fd_ = fd;
     slots_ = static_cast<uint8_t*>(mapped);
+    const Journal pending = ReadJournal();
     for (int slot = 0; slot < kSlots; ++slot) {
-        if (slots_[slot] != kCounted && ClaimSlot(slot)) {
+        // The slot of an unfinished journal is marked when it is carried out.
+        const bool journalled = pending.state == kJournalWritten && pending.slot == slot;
+        if (slots_[slot] == 0 && !journalled && ClaimSlot(slot)) {
             slot_ = slot;
             return true;
         }
@@ -83,30 +103,66 @@ bool LockHolders::SlotLockedByOthers(int slot) const {
     return lock.l_type != F_UNLCK;
 }
 
-int32_t LockHolders::ReclaimDeadHolders() {
-    if (slots_ == nullptr) {
-        return 0;
+LockHolders::Journal LockHolders::ReadJournal() const {
+    Journal journal;
+    if (pread(fd_, &journal, sizeof journal, kJournalOffset) != static_cast<ssize_t>(sizeof journal)) {
+        return Journal{};
     }
+    return journal;
+}
+
+bool LockHolders::WriteJournal(const Journal& journal) {
+    return pwrite(fd_, &journal, sizeof journal, kJournalOffset) == static_cast<ssize_t>(sizeof journal);
+}
+
+void LockHolders::Apply(const Journal& journal, int32_t* count) {
+    *count = journal.count;
+    for (int slot = 0; slot < kSlots; ++slot) {
+        if (slots_[slot] == kGivingBack) {
+            slots_[slot] = 0;
+        }
+    }
+    if (journal.slot >= 0 && journal.slot < kSlots) {
+        slots_[journal.slot] = static_cast<uint8_t>(journal.slotValue);
+    }
+}
+
+void LockHolders::Recover(int32_t* count) {
+    const Journal journal = ReadJournal();
+    if (journal.state == kJournalWritten) {
+        Apply(journal, count);
+        WriteJournal(Journal{});
+    }
+}
+
+int32_t LockHolders::ChangeCount(int32_t* count, int32_t change) {
+    if (slots_ == nullptr) {
+        *count = std::max<int32_t>(*count, 0) + change;
+        return *count;
+    }
+    Recover(count);
+    // Dead holders' slots are marked first; a holder killed now leaves them marked, which
+    // the next change reads as what they are: dead holders' shares still to give back.
     int32_t dead = 0;
     for (int slot = 0; slot < kSlots; ++slot) {
-        if (slot != slot_ && slots_[slot] == kCounted && !SlotLockedByOthers(slot)) {
-            slots_[slot] = 0;
+        if (slot != slot_ && (slots_[slot] == kCounted || slots_[slot] == kGivingBack) && !SlotLockedByOthers(slot)) {
+            slots_[slot] = kGivingBack;
             ++dead;
         }
     }
-    return dead;
-}
-
-void LockHolders::MarkCounted() {
-    if (slots_ != nullptr) {
-        slots_[slot_] = kCounted;
+    Journal journal;
+    journal.count = std::max<int32_t>(*count - dead, 0) + change;
+    journal.slot = slot_;
+    journal.slotValue = change > 0 ? kCounted : 0;
+    journal.state = kJournalWritten;
+    // One write: the journal is there whole or not at all. Without one (no room in /dev/shm)
+    // the change is carried out all the same.
+    const bool written = WriteJournal(journal);
+    Apply(journal, count);
+    if (written) {
+        WriteJournal(Journal{});
     }
-}
-
-void LockHolders::MarkUncounted() {
-    if (slots_ != nullptr) {
-        slots_[slot_] = 0;
-    }
+    return *count;
 }
 
 bool LockHolders::AnyCounted() const {
@@ -114,7 +170,7 @@ bool LockHolders::AnyCounted() const {
         return false;
     }
     for (int slot = 0; slot < kSlots; ++slot) {
-        if (slots_[slot] == kCounted) {
+        if (slots_[slot] == kCounted || slots_[slot] == kGivingBack) {
             return true;
         }
     }

@@ -8,6 +8,11 @@
 // lock on that byte of the companion, which the kernel drops when the holder's process ends,
 // however it ends. A slot marked 1 whose byte nobody has locked belongs to a dead holder.
 // Every read and write of the companion happens while the lock object's mutex is held.
+//
+// A change of the count (a holder's own share, with the shares of dead holders given back)
+// writes the count and several slots; a holder killed half-way must not leave them disagreeing.
+// So the change is first written down whole in a journal behind the slots, then carried out;
+// whoever finds a journal not carried out to its end (its writer died) carries it out again.
 #pragma once
 
 #include <cstdint>
@@ -24,13 +29,10 @@ public:
     // is not possible (the holder then goes untracked, as with other tools).
     bool Open(const char* objectName);
 
-    // Marks dead holders' slots free and returns how many there were: their shares of the
-    // reference count, which the caller gives back.
-    int32_t ReclaimDeadHolders();
-
-    // Marks this holder's slot as counted / no longer counted.
-    void MarkCounted();
-    void MarkUncounted();
+    // Adds change (+1 or -1: this holder's share) to *count, gives back the shares of dead
+    // holders and marks this holder's slot counted (+1) or not (-1); returns the new count. The
+    // lock object's mutex is held. Without a companion only the count changes.
+    int32_t ChangeCount(int32_t* count, int32_t change);
 
     // Whether any slot is still counted (by a live holder or a dead one not yet reclaimed).
     bool AnyCounted() const;
@@ -47,6 +49,13 @@ public:
     static constexpr int kSlots = 4096;
 
 private:
+    struct Journal;
+    Journal ReadJournal() const;
+    bool WriteJournal(const Journal& journal);
+    // Carries out a change: the count, the given-back slots, the writer's slot.
+    void Apply(const Journal& journal, int32_t* count);
+    // Carries out a journal its writer left unfinished.
+    void Recover(int32_t* count);
     bool SlotLockedByOthers(int slot) const;
     bool ClaimSlot(int slot);
 

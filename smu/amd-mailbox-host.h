@@ -42,7 +42,8 @@ void smuHostCopyTable(void *to, const void *table, u32 size) AMD_MAILBOX_LINK_NA
 /* The pause between two tries of a poll the SMU refused for a missing prerequisite. */
 void smuHostRetryPause(void) AMD_MAILBOX_LINK_NAME(smuHostRetryPause);
 
-/* Trace lines: the driver core's log (debug level, "pelmix: " prefix), or standard error. */
+/* Trace lines: the driver core's log (debug level, "pelmix: " prefix), or the program's trace
+ * (platform/trace.h: standard error, only when asked for). */
 #ifdef PELMIX_CORE_BUILD
 #include "pelmix_log.h"
 #define SMU_TRACE(format, ...) PELMIX_LOG(format, ##__VA_ARGS__)

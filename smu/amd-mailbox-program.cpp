@@ -6,6 +6,7 @@
 
 #include "platform/kernel_access.h"
 #include "platform/kernel_mode.h"
+#include "platform/trace.h"
 
 #include <chrono>
 #include <cstdarg>
@@ -106,7 +107,6 @@ void smuHostRetryPause(void) {
 void smuHostTrace(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::vfprintf(stderr, format, args);
+    ardentis::TraceList(format, args);
     va_end(args);
-    std::fputc('\n', stderr);
 }

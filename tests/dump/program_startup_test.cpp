@@ -56,11 +56,14 @@ TEST(ProgramStartup, TheDumpStepReportsOkOrFailedAndStartUpGoesOn) {
     const struct {
         const char* what;
         bool reportIsDirectory;
-        const char* step;
+        const char* step;  // with the reason line after "Failed"
         bool written;
     } cases[] = {
         {"a writable directory", false, "Creating register dump... OK\r\n", true},
-        {"a report path that cannot be opened", true, "Creating register dump... Failed\r\n", false},
+        {"a report path that cannot be written", true,
+         "Creating register dump... Failed\r\nardentis: no register dump: ./Ardentis-Dump.txt is not a regular file: "
+         "nothing is written through it (remove it or name another file)\r\n",
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

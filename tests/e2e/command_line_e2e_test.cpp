@@ -1,6 +1,7 @@
 // The command line as people use it: --version, --help, --dump [FILE], wrong arguments, and
 // runs without a usable terminal.
 #include "e2e_monitor.h"
+#include "shell_run.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -16,40 +17,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ProgramRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-// Runs a shell command in a fresh directory; the timeout only keeps a hang from stalling the suite.
-ProgramRun Shell(const std::string& command) {
-    ProgramRun run;
-    char pattern[] = "/tmp/ardentis-cli-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) return run;
-    const std::string dir = pattern;
-    const std::string full = "cd " + dir + " && ARDENTIS_BUILD_DIR=" + e2e::kBuild + " timeout 60 sh -c '" + command +
-                             "' > " + dir + "/.out 2> " + dir + "/.err";
-    const int raw = std::system(full.c_str());
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    auto read = [&](const std::string& name) {
-        std::ifstream in(dir + "/" + name);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    };
-    run.out = read(".out");
-    run.err = read(".err");
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
-    return run;
-}
-
-int Lines(const std::string& text) {
-    int lines = 0;
-    for (char c : text) lines += c == '\n' ? 1 : 0;
-    return lines;
-}
+using e2e::Lines;
+using e2e::ProgramRun;
+using e2e::Shell;
 
 const std::string kProgram = e2e::kBuild + "/ardentis";
 
@@ -61,7 +31,8 @@ TEST(CommandLine, VersionAndHelp) {
     const ProgramRun help = Shell(kProgram + " --help");
     EXPECT_EQ(help.status, 0);
     for (const char* topic : {"usage: ardentis", "--dump", "Ardentis-Dump.txt", "q ", "Up, Down", "package, cores, graphics",
-                              "uncore and memory", "Min.", "Load", "pelmix", "/dev/pelmix_drv", "scripts/simrun"}) {
+                              "uncore and memory", "Min.", "Load", "pelmix", "/dev/pelmix_drv", "scripts/simrun",
+                              "symbolic link", "ARDENTIS_DEBUG", "Exit status", "128 + N"}) {
         EXPECT_NE(help.out.find(topic), std::string::npos) << topic;
     }
 }

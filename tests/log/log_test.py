@@ -458,8 +458,9 @@ def run_failures(paths, machine):
     # Without the driver (no simulated machine): the reason after "Failed".
     run = subprocess.run([paths.program, "--log", "csv", "--count", "1"], capture_output=True, text=True, timeout=60,
                          env=paths.env)
-    check(run.returncode == 1 and "Failed" in run.stderr and run.stdout == "",
-          "without the driver: %d %r %r" % (run.returncode, run.stdout[:100], run.stderr[-300:]))
+    said = run.stderr.splitlines()
+    check(run.returncode == 1 and run.stdout == "" and len(said) >= 2 and said[0].endswith("Failed") and
+          said[1].startswith("ardentis: "), "without the driver: %d %r %r" % (run.returncode, run.stdout[:100], run.stderr[-300:]))
     check(cases > 0, "no full device to write to")
 
 

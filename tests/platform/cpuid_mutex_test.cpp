@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -282,6 +283,154 @@ TEST(CPUIDMutexTest, ObjectWithoutSharedMemoryNeverLocks) {
     EXPECT_FALSE(broken.Lock(-1));
     EXPECT_FALSE(broken.Lock(0));
     broken.Unlock();
+}
+
+}  // namespace
+
+namespace {
+
+// Objects under a lock name that are not lock objects: what a program writing into the wrong
+// descriptor, a tool killed while it made the object, or an old closer leaves behind.
+struct MalformedCase {
+    const char* what;
+    void (*make)(const std::string& path);
+    const char* reason;  // a piece of the one line on standard error
+};
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0660);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(fd);
+}
+
+const MalformedCase kMalformedCases[] = {
+    {"written over with text",
+     [](const std::string& path) { WriteBytes(path, std::string(53248, 'A')); }, "53248 bytes long, not 44"},
+    {"never sized", [](const std::string& path) { WriteBytes(path, ""); }, "0 bytes long, not 44"},
+    {"mutex never initialised", [](const std::string& path) { WriteBytes(path, std::string(44, '\0')); },
+     "holds no usable lock"},
+    {"mutex destroyed",
+     [](const std::string& path) {
+         pthread_mutexattr_t attributes;
+         pthread_mutexattr_init(&attributes);
+         pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
+         pthread_mutexattr_setpshared(&attributes, PTHREAD_PROCESS_SHARED);
+         pthread_mutexattr_setrobust(&attributes, PTHREAD_MUTEX_ROBUST);
+         pthread_mutex_t mutex;
+         pthread_mutex_init(&mutex, &attributes);
+         pthread_mutex_destroy(&mutex);
+         std::string bytes(44, '\0');
+         std::memcpy(bytes.data(), &mutex, sizeof mutex);
+         bytes[40] = 1;  // a count left raised
+         WriteBytes(path, bytes);
+     },
+     "holds no usable lock"},
+    {"not a regular file", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0660), 0); },
+     "is not a regular file"},
+};
+
+TEST(CPUIDMutexTest, ObjectThatIsNoLockObjectIsNeverWaitedOnNorChanged) {
+    int index = 0;
+    for (const MalformedCase& c : kMalformedCases) {
+        SCOPED_TRACE(c.what);
+        // A name per case: the line is written once per name and process.
+        const std::string name = "ArdentisTest_malformed" + std::to_string(index++);
+        const std::string path = "/dev/shm" + ObjectName(name);
+        unlink(path.c_str());
+        c.make(path);
+        struct stat before {};
+        ASSERT_EQ(lstat(path.c_str(), &before), 0);
+        testing::internal::CaptureStderr();
+        const auto start = std::chrono::steady_clock::now();
+        {
+            CPUIDMutex mine(name, false);
+            CPUIDMutex second(name, false);
+            EXPECT_TRUE(mine.IsOpen());
+            EXPECT_FALSE(mine.IsShared());
+            EXPECT_TRUE(mine.Lock(-1));  // a lock of this process only, at once
+            std::thread([&] { EXPECT_FALSE(second.Lock(50)); }).join();
+            mine.Unlock();
+        }
+        const auto waited = std::chrono::steady_clock::now() - start;
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count(), 2000);
+        EXPECT_NE(err.find("\"" + ObjectName(name) + "\" "), std::string::npos) << err;
+        EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+        struct stat after {};
+        ASSERT_EQ(lstat(path.c_str(), &after), 0);  // left as it was, for its owner to look at
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_size, before.st_size);
+        unlink(path.c_str());
+    }
+}
+
+TEST(CPUIDMutexTest, LastCloserLeavesTheMutexUsableForAProcessThatMappedItJustBefore) {
+    const std::string name = "ArdentisTest_lastclose";
+    auto mine = std::make_unique<CPUIDMutex>(name, false);
+    // Another process opened and mapped the name, and has not locked it yet.
+    const int fd = shm_open(ObjectName(name).c_str(), O_RDWR, 0);
+    ASSERT_GE(fd, 0);
+    void* mapped = mmap(nullptr, 44, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    mine.reset();  // the last counted user
+    EXPECT_FALSE(SharedObjectExists(name));
+    auto* mutex = static_cast<pthread_mutex_t*>(mapped);
+    const int locked = pthread_mutex_trylock(mutex);
+    EXPECT_EQ(locked, 0) << "destroyed under the opener";
+    if (locked == 0) pthread_mutex_unlock(mutex);
+    munmap(mapped, 44);
+    close(fd);
+    // And the name is made again by the next opener.
+    CPUIDMutex next(name, false);
+    EXPECT_TRUE(next.IsShared());
+    EXPECT_TRUE(next.CreatedObject());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CPUIDMutexTest, ALockWhoseHolderIsGoneWithoutTheKernelKnowingIsNeverWaitedOnForGood) {
+    const std::string name = "ArdentisTest_goneholder";
+    const std::string path = "/dev/shm" + ObjectName(name);
+    // A thread id that no longer exists: a child that has ended.
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    auto mine = std::make_unique<CPUIDMutex>(name, false);
+    ASSERT_TRUE(mine->IsShared());
+    {
+        // The lock word names the ended thread as holder, and nothing marks it owner-dead: what
+        // a holder leaves whose kernel-side record of its robust locks was lost.
+        const int fd = shm_open(ObjectName(name).c_str(), O_RDWR, 0);
+        ASSERT_GE(fd, 0);
+        auto* word = static_cast<int*>(mmap(nullptr, 44, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+        ASSERT_NE(word, MAP_FAILED);
+        *word = static_cast<int>(child);
+        munmap(word, 44);
+        close(fd);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(mine->Lock(-1));  // the opened object: the wait ends, the lock is not had
+    testing::internal::CaptureStderr();
+    {
+        CPUIDMutex next(name, false);  // a new opener: a lock of its process only, and a line
+        EXPECT_TRUE(next.IsOpen());
+        EXPECT_FALSE(next.IsShared());
+        EXPECT_TRUE(next.Lock(-1));
+        next.Unlock();
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("is held by a thread that no longer exists (tid " + std::to_string(child) + ")"),
+              std::string::npos)
+        << err;
+    mine.reset();
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::seconds>(waited).count(), 10);
+    shm_unlink(ObjectName(name).c_str());
+    shm_unlink((ObjectName(name) + ".holders").c_str());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "support/fake_kernel_mode.h"
 #include "support/fake_smu.h"
+#include "platform/trace.h"
 
 class FakeAmdMachine : public FakeKernelMode {
 public:
@@ -65,6 +66,7 @@ private:
 // Lines written to standard error while fn runs.
 template <typename Fn>
 std::vector<std::string> StderrLinesOf(Fn fn) {
+    ardentis::EnableTrace(true);  // the library's trace lines are what the tests read
     testing::internal::CaptureStderr();
     fn();
     std::istringstream text(testing::internal::GetCapturedStderr());

@@ -7,6 +7,7 @@
 // simulated machine these tests are skipped.
 #include "platform/kernel_access.h"
 #include "platform/kernel_mode.h"
+#include "platform/trace.h"
 #include "smu/amd-mailbox.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +59,7 @@ protected:
 };
 
 TEST_F(ProgramMailboxes, FindEverySmuAndItsTablesThroughTheDriverClient) {
+    ardentis::EnableTrace(true);  // asked for, the trace goes to standard error
     testing::internal::CaptureStderr();
     const uint32_t status = InitializeAmdSmuMailboxes();
     const std::string trace = testing::internal::GetCapturedStderr();
