@@ -73,6 +73,25 @@ TEST(RefusedRuns, AnUnprivilegedUserBesideRootsLockObjectsIsToldWhyAndSeesNoValu
     }
 }
 
+TEST(RefusedRuns, ADriverServingRootOnlyRefusesAnUnprivilegedUser) {
+    const std::string unavailable = e2e::PrivateShmUnavailable();
+    if (!unavailable.empty()) GTEST_SKIP() << unavailable;
+    if (std::system("command -v setpriv >/dev/null 2>&1") != 0) GTEST_SKIP() << "setpriv is not installed";
+    // In the run's own mount namespace, a /dev of its own whose driver node only root may open,
+    // as the pelmix module makes it.
+    const std::string script =
+        "mount -t tmpfs ardentis-dev /dev || exit 97\n"
+        "mknod -m 666 /dev/null c 1 3 && mkdir /dev/shm && mount -t tmpfs ardentis-shm /dev/shm || exit 97\n"
+        "touch /dev/pelmix_drv && chmod 600 /dev/pelmix_drv\n"
+        "setpriv --reuid=65534 --regid=65534 --clear-groups " + e2e::kBuild + "/ardentis < /dev/null\n"
+        "echo \"status $?\"\n";
+    const ProgramRun run = Shell(script, Shm::Private);
+    EXPECT_EQ(run.out, kFailedStart + "status 1\n");
+    EXPECT_EQ(run.err,
+              "ardentis: \"/dev/pelmix_drv\" cannot be opened: Permission denied (the pelmix driver serves root "
+              "only: run ardentis as root)\n");
+}
+
 TEST(RefusedRuns, AProcessorNoModelKnowsIsNamedAndStillDumped) {
     const std::string machine = e2e::kSource + "/tests/e2e/machines/cyrix-6x86mx.machine";
     const ProgramRun monitor = Shell(e2e::Monitor(machine) + " < /dev/null");
