@@ -10,6 +10,7 @@ namespace {
 constexpr unsigned kBrandHighHigh = 14;  // BrandId 14..11
 constexpr unsigned kBrandHighLow = 11;
 constexpr uint64_t kBrandMidMask = 0x7F0;
+constexpr uint64_t kL3UnitKb = 512;
 
 }  // namespace
 
@@ -20,6 +21,7 @@ Facts CommonFacts(const CpuHardwareProvider& provider) {
     facts.Set(Fact::Signature, id.signature);
     facts.Set(Fact::Model, id.model);
     facts.Set(Fact::Stepping, id.stepping);
+    facts.SetBrand(id.brand);
     CpuRegisters regs;
     if (provider.GetCpuid(kCpuidFeatures, 0, regs)) {
         facts.Set(Fact::Cores, Bits(regs.ebx, kFeaturesEbxLogicalHigh, kFeaturesEbxLogicalLow));
@@ -33,6 +35,10 @@ Facts CommonFacts(const CpuHardwareProvider& provider) {
     }
     if (provider.GetCpuid(kCpuidL2Cache, 0, regs)) {
         facts.Set(Fact::L2Kb, Bits(regs.ecx, kL2CacheEcxSizeHigh, kL2CacheEcxSizeLow));
+        facts.Set(Fact::L3Kb, Bits(regs.edx, kL3CacheEdxSizeHigh, kL3CacheEdxSizeLow) * kL3UnitKb);
+    }
+    if (provider.GetCpuid(amd::kCpuidAddressSizes, 0, regs)) {
+        facts.Set(Fact::CoreCount, Bits(regs.ecx, amd::kAddressSizesEcxCoresHigh, 0) + 1);
     }
     return facts;
 }

@@ -9,7 +9,8 @@ class CpuHardwareProvider;
 
 namespace amd {
 
-// Key, Signature, Model, Stepping, Cores, PkgType, BrandId, BrandHigh, BrandMid and L2Kb.
+// Key, Signature, Model, Stepping, Cores, PkgType, BrandId, BrandHigh, BrandMid, L2Kb, L3Kb,
+// CoreCount and the brand string.
 Facts CommonFacts(const CpuHardwareProvider& provider);
 
 // The signature with its stepping cleared.

@@ -1,5 +1,8 @@
 #include "amd/amd_id_rules.h"
 
+#include "engine/intel_brand_text.h"
+
+
 namespace amd {
 
 namespace {
@@ -27,6 +30,11 @@ bool Facts::Holds(const Condition& condition) const {
     case Test::NoneOf: return !inSet;
     }
     return false;
+}
+
+bool Facts::BrandHolds(const char* text, const char* model) const {
+    return (text == nullptr || brand.find(text) != std::string::npos) &&
+           (model == nullptr || ardentis::intel::FindModelNumber(brand.c_str(), model, nullptr));
 }
 
 std::string MatchName(std::span<const NameRule> rules, const Facts& facts) {

@@ -1,7 +1,8 @@
-// Identification of AMD processors as data: a rule is a result (a name or a number) and up to
+// Identification of AMD processors as data: a rule is a result (a name or a number), up to
 // six conditions on facts about the processor (signature, core count, package type, brand id
-// fields ...); the first rule of a table whose conditions all hold gives the answer. A fact
-// the processor did not report (its CPUID leaf is missing) satisfies no condition.
+// fields ...) and optionally a piece of the brand string; the first rule of a table whose
+// conditions all hold gives the answer. A fact the processor did not report (its CPUID leaf
+// is missing) satisfies no condition.
 #pragma once
 
 #include <array>
@@ -24,6 +25,8 @@ enum class Fact : uint8_t {
     BrandHigh,   // BrandId 14..11
     BrandMid,    // BrandId & 7F0h
     L2Kb,        // CPUID 8000_0006h ECX 31..16
+    L3Kb,        // CPUID 8000_0006h EDX 31..18, in 512 KB units
+    CoreCount,   // CPUID 8000_0008h ECX 7..0 plus one (the cores, without SMT threads)
     // Family 0Fh brand fields, present only when one of the brand ids is not zero.
     K8Group,     // signature & FFF6FF00h
     K8Pkg,       // CPUID 8000_0001h EAX 5..4
@@ -66,6 +69,11 @@ template <typename Result>
 struct Rule {
     Result result;
     std::array<Condition, 6> when;
+    // What the brand string must hold, null for anything: a piece of text ("Opteron") and a
+    // model number pattern ("C-%d", "7%d35": a word, or a part of one after a dash, that it
+    // matches, "%d" standing for digits; see FindModelNumber).
+    const char* brand = nullptr;
+    const char* model = nullptr;
 };
 
 using NameRule = Rule<const char*>;
@@ -76,8 +84,12 @@ class Facts {
 public:
     void Set(Fact fact, uint64_t value);
     bool Holds(const Condition& condition) const;
+    void SetBrand(std::string text) { brand = std::move(text); }
+    // Whether the brand string holds the text and the model number pattern (null: any).
+    bool BrandHolds(const char* text, const char* model) const;
 
 private:
+    std::string brand;
     std::array<uint64_t, static_cast<size_t>(Fact::Count)> values{};
     std::array<bool, static_cast<size_t>(Fact::Count)> known{};
 };
@@ -86,8 +98,9 @@ private:
 template <typename Result>
 const Rule<Result>* FirstMatch(std::span<const Rule<Result>> rules, const Facts& facts) {
     for (const Rule<Result>& rule : rules) {
-        bool all = true;
+        bool all = facts.BrandHolds(rule.brand, rule.model);
         for (const Condition& c : rule.when) {
+            if (!all) break;
             if (!facts.Holds(c)) {
                 all = false;
                 break;

@@ -13,7 +13,11 @@ using amd::IsNot;
 // Models 0 to 2 are the 65 nm dies.
 constexpr uint8_t kFirst45nmModel = 3;
 
+// Opterons by their brand first (the AM2+/AM3 Opteron 13xx share the desktop package), then
+// the die by core count and package.
 constexpr amd::NameRule kCodenames[] = {
+    {"Budapest", {Is(Fact::Key, 0x100F20), Is(Fact::PkgType, 1)}, "Opteron"},
+    {"Suzuka", {Is(Fact::Key, 0x100F40), Is(Fact::PkgType, 1)}, "Opteron"},
     {"Barcelona", {Is(Fact::Key, 0x100F20), Is(Fact::Cores, 4), Is(Fact::PkgType, 0)}},
     {"Agena", {Is(Fact::Key, 0x100F20), Is(Fact::Cores, 4), Is(Fact::PkgType, 1), IsNot(Fact::BrandHigh, 0)}},
     {"Budapest", {Is(Fact::Key, 0x100F20), Is(Fact::Cores, 4), Is(Fact::PkgType, 1)}},
@@ -23,12 +27,24 @@ constexpr amd::NameRule kCodenames[] = {
     {"Shanghai", {Is(Fact::Key, 0x100F40), Is(Fact::Cores, 4)}},
     {"Heka", {Is(Fact::Key, 0x100F40), Is(Fact::Cores, 3)}},
     {"Callisto", {Is(Fact::Key, 0x100F40), Is(Fact::Cores, 2)}},
+    // The mobile Phenom II and Turion II of models 5 and 6 on S1g4 are Champlain, the first
+    // mobile Athlon II and Turion II (DA-C2, S1g3) Caspian, the ASB2 parts Geneva.
+    {"Champlain", {Is(Fact::Key, 0x100F50), Is(Fact::PkgType, 2), In(Fact::Cores, {3, 4})}},
     {"Propus", {Is(Fact::Key, 0x100F50), Is(Fact::Cores, 4)}},
     {"Rana", {Is(Fact::Key, 0x100F50), Is(Fact::Cores, 3)}},
     {"Regor", {Is(Fact::Key, 0x100F50), Is(Fact::Cores, 2)}},
-    {"Caspian", {Is(Fact::Key, 0x100F60), Is(Fact::PkgType, 2)}},
+    {"Caspian", {Is(Fact::Key, 0x100F60), Is(Fact::PkgType, 2), Is(Fact::Stepping, 2)}},
+    {"Champlain", {Is(Fact::Key, 0x100F60), Is(Fact::PkgType, 2)}},
+    {"Geneva", {Is(Fact::Key, 0x100F60), Is(Fact::PkgType, 4)}},
+    // The Sempron 1xx and Athlon II X1: the Regor die with one core.
+    {"Sargas", {Is(Fact::Key, 0x100F60), Is(Fact::CoreCount, 1)}},
     {"Regor", {Is(Fact::Key, 0x100F60)}},
-    {"Istanbul", {Is(Fact::Key, 0x100F80), Is(Fact::PkgType, 5)}},
+    // Model 8: the six-core Opteron 2400/8400 on Socket F, the Opteron 4100 on C32.
+    {"Istanbul", {Is(Fact::Key, 0x100F80), Is(Fact::PkgType, 0)}},
+    {"Lisbon", {Is(Fact::Key, 0x100F80), Is(Fact::PkgType, 5)}},
+    {"Istanbul", {Is(Fact::Key, 0x100F80)}, "Opteron", "24%d"},
+    {"Istanbul", {Is(Fact::Key, 0x100F80)}, "Opteron", "84%d"},
+    {"Lisbon", {Is(Fact::Key, 0x100F80)}, "Opteron", "41%d"},
     {"Magny-Cours", {Is(Fact::Key, 0x100F90)}},
     {"Thuban", {Is(Fact::Key, 0x100FA0), Is(Fact::PkgType, 1), Is(Fact::Cores, 6)}},
     {"Zosma", {Is(Fact::Key, 0x100FA0), Is(Fact::PkgType, 1)}},
@@ -61,6 +77,7 @@ constexpr amd::NameRule kPlatforms[] = {
     {"Socket S1g3 (638 pin)", {kAm3Generation, Is(Fact::PkgType, 2), Is(Fact::Stepping, 2)}},
     {"Socket S1g4 (638 pin)", {kAm3Generation, Is(Fact::PkgType, 2)}},
     {"Socket ASB2 (BGA 812)", {kAm3Generation, Is(Fact::PkgType, 4)}},
+    {kSocketFPlus, {Is(Fact::Key, 0x100F80), Is(Fact::PkgType, 0)}},
     {"Socket G34 (LGA 1974)", {Is(Fact::Key, 0x100F80), Is(Fact::PkgType, 3)}},
     {"Socket C32 (LGA 1207)", {Is(Fact::Key, 0x100F80), Is(Fact::PkgType, 5)}},
     {"Socket G34 (LGA 1974)", {Is(Fact::Key, 0x100F90), Is(Fact::PkgType, 3)}},

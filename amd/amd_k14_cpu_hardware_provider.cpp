@@ -9,14 +9,25 @@ using amd::Fact;
 using amd::In;
 using amd::Is;
 
-// BrandId 14..11: with bit 14 set, or 0, the part has no code name of its own.
+// The model number first: the 9 W parts (C-, G-T40/T44/T16/T24) are Ontario, the 18 W ones
+// (E-, E1-, E2-, G-T48/T52/T56) Zacate, the Z-01 tablet part Desna. Then BrandId 14..11:
+// with bit 14 set, or 0, the part has no code name of its own.
 constexpr amd::NameRule kCodenames[] = {
+    {"Desna", {}, nullptr, "Z-%d"},
+    {"Ontario", {}, nullptr, "C-%d"},
+    {"Zacate", {}, nullptr, "E-%d"},
+    {"Zacate", {}, nullptr, "E1-%d"},
+    {"Zacate", {}, nullptr, "E2-%d"},
+    {"Zacate", {}, nullptr, "G-T48%d"},
+    {"Zacate", {}, nullptr, "G-T5%d"},
+    {"Ontario", {}, nullptr, "G-T%d"},
     {"", {In(Fact::BrandHigh, {0, 8, 9, 10, 11, 12, 13, 14, 15})}},
     {"Ontario", {In(Fact::BrandHigh, {1, 3})}},
     {"Zacate", {amd::Known(Fact::BrandHigh)}},
 };
 
-constexpr amd::SignatureName kRevisions[] = {{0x500F10, "ML-A1"}, {0x500F12, "KB-A0"}, {0x500F20, "KB-A1"}};
+// The family 14h revision guide: B0 and C0 of the Ontario die (Zacate and Ontario alike).
+constexpr amd::SignatureName kRevisions[] = {{0x500F10, "ON-B0"}, {0x500F20, "ON-C0"}};
 
 constexpr amd::NameRule kPlatforms[] = {
     {"Socket FT1 (BGA 413)", {Is(Fact::PkgType, 0)}},

@@ -11,8 +11,22 @@ using amd::Is;
 constexpr unsigned kFamily15h = 0x15;
 constexpr uint8_t kLastModelWithoutSmu = 0x5F;
 
+// Embedded and server parts by their brand first: the Opteron X (Kyoto on Jaguar, Toronto on
+// Excavator), the R-Series (Comal, Bald Eagle, Merlin Falcon) and the G-Series SoCs of Puma
+// (Crowned Eagle without graphics, Steppe Eagle); the tablet parts of Jaguar (A4-1200,
+// A6-1450: Temash) and Puma (the "Micro" parts: Mullins). Beema is the FT3b laptop part.
 constexpr amd::NameRule kCodenames[] = {
-    {"Mullins", {Is(Fact::Key, 0x730F00), Is(Fact::PkgType, 0)}},
+    {"Kyoto", {Is(Fact::Key, 0x700F00)}, "Opteron"},
+    {"Temash", {Is(Fact::Key, 0x700F00)}, nullptr, "A4-1%d"},
+    {"Temash", {Is(Fact::Key, 0x700F00)}, nullptr, "A6-1%d"},
+    {"Mullins", {Is(Fact::Key, 0x730F00)}, "Micro-"},
+    {"Crowned Eagle", {Is(Fact::Key, 0x730F00)}, nullptr, "GX-%dCC"},
+    {"Steppe Eagle", {Is(Fact::Key, 0x730F00)}, nullptr, "GX-%d"},
+    {"Toronto", {Is(Fact::Key, 0x660F00)}, "Opteron"},
+    {"Merlin Falcon", {Is(Fact::Key, 0x660F00)}, nullptr, "RX-%d"},
+    {"Bald Eagle", {Is(Fact::Key, 0x630F00)}, nullptr, "RX-%d"},
+    {"Comal", {Is(Fact::Key, 0x610F00)}, nullptr, "R-%d"},
+    {"Beema", {Is(Fact::Key, 0x730F00), Is(Fact::PkgType, 0)}},
     {"Carrizo-L", {Is(Fact::Key, 0x730F00)}},
     {"Kabini", {Is(Fact::Key, 0x700F00)}},
     {"Stoney Ridge", {Is(Fact::Key, 0x670F00)}},

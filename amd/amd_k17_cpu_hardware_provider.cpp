@@ -83,7 +83,7 @@ uint16_t AmdK17CpuHardwareProvider::GetPmCoreIndex() const {
 }
 
 std::string AmdK17CpuHardwareProvider::GetCodename() {
-    return ZenCodename(GetKey(), cpuId.packageType);
+    return ZenCodename(GetKey(), cpuId.packageType, cpuId.brand);
 }
 
 std::string AmdK17CpuHardwareProvider::GetRevision() {
@@ -91,7 +91,7 @@ std::string AmdK17CpuHardwareProvider::GetRevision() {
 }
 
 std::string AmdK17CpuHardwareProvider::GetPlatform() {
-    return ZenPlatform(GetKey(), cpuId.packageType);
+    return ZenPlatform(GetKey(), cpuId.packageType, cpuId.brand);
 }
 
 int64_t AmdK17CpuHardwareProvider::GetLithography() {

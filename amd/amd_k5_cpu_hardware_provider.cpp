@@ -7,6 +7,15 @@ namespace {
 using amd::Fact;
 using amd::Is;
 
+// Model 0 is the first core (SSA/5), models 1 to 3 the redesigned 5k86.
+constexpr amd::NameRule kCodenames[] = {
+    {"SSA/5", {Is(Fact::Key, 0x500)}},
+    {"5k86", {amd::In(Fact::Model, {1, 2, 3})}},
+};
+
+// The SSA/5 has no brand string; the later models call themselves this.
+const std::string kFamilyName = "AMD-K5(tm) Processor";
+
 constexpr amd::NameRule kRevisions[] = {
     {"F", {Is(Fact::Key, 0x500)}},
     {"B", {Is(Fact::Key, 0x520)}},
@@ -31,7 +40,11 @@ int64_t AmdK5CpuHardwareProvider::GetCoreRatio() { return 0; }
 
 int64_t AmdK5CpuHardwareProvider::GetBaseRatio() { return 0; }
 
-std::string AmdK5CpuHardwareProvider::GetCodename() { return {}; }
+const std::string& AmdK5CpuHardwareProvider::GetName() {
+    return cpuId.brand.empty() ? kFamilyName : cpuId.brand;
+}
+
+std::string AmdK5CpuHardwareProvider::GetCodename() { return amd::MatchName(kCodenames, amd::CommonFacts(*this)); }
 
 std::string AmdK5CpuHardwareProvider::GetRevision() { return amd::MatchName(kRevisions, amd::CommonFacts(*this)); }
 

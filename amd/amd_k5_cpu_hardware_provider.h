@@ -10,6 +10,7 @@ public:
     int64_t GetCoreVoltage() override;
     int64_t GetCoreRatio() override;
     int64_t GetBaseRatio() override;
+    const std::string& GetName() override;  // the brand string, or the family's name
     std::string GetCodename() override;
     std::string GetRevision() override;
     std::string GetPlatform() override;

@@ -31,7 +31,28 @@ constexpr unsigned kBrandIdEIndexLow = 6;
 constexpr unsigned kBrandIdFIndexHigh = 13;   // revision F on: index 13..9
 constexpr unsigned kBrandIdFIndexLow = 9;
 
+constexpr amd::Condition kSingleCore = Is(Fact::K8Cmp, 0);
+constexpr amd::Condition kDualCore = IsNot(Fact::K8Cmp, 0);
+
+// The brand string first: its line (Opteron, Sempron, Turion) and model number tell the die
+// where the brand id is unprogrammed or hidden; then the brand id rules.
 constexpr amd::NameRule kCodenames[] = {
+    // Revision E Opterons: the first digit of the model number is the socket count class.
+    {"Denmark", {Is(Fact::K8Group, kGroupE), kDualCore}, "Opteron", "1%d"},
+    {"Italy", {Is(Fact::K8Group, kGroupE), kDualCore}, "Opteron", "2%d"},
+    {"Egypt", {Is(Fact::K8Group, kGroupE), kDualCore}, "Opteron", "8%d"},
+    {"Venus", {Is(Fact::K8Group, kGroupE)}, "Opteron", "1%d"},
+    {"Troy", {Is(Fact::K8Group, kGroupE)}, "Opteron", "2%d"},
+    {"Athens", {Is(Fact::K8Group, kGroupE)}, "Opteron", "8%d"},
+    // Revision F Opterons: 12xx on AM2, 22xx and 82xx on Socket F.
+    {"Santa Ana", {Is(Fact::K8Group, kGroupF), Is(Fact::K8Pkg, 3)}, "Opteron"},
+    {"Santa Rosa", {Is(Fact::K8Group, kGroupF), Is(Fact::K8Pkg, 1)}, "Opteron"},
+    // Single-core parts by their line where the brand id does not say.
+    {"Keene", {Is(Fact::K8Group, kGroupF), Is(Fact::K8Pkg, 0), kSingleCore}, "Sempron"},
+    {"Manila", {Is(Fact::K8Group, kGroupF), Is(Fact::K8Pkg, 3), kSingleCore}, "Sempron"},
+    {"Sherman", {Is(Fact::K8Group, kGroupG), Is(Fact::K8Pkg, 0), kSingleCore}, "Sempron"},
+    {"Sparta", {Is(Fact::K8Group, kGroupG), Is(Fact::K8Pkg, 3), kSingleCore}, "Sempron"},
+    {"Lima", {Is(Fact::K8Group, kGroupG), Is(Fact::K8Pkg, 3), kSingleCore}, "Athlon"},
     // Revisions B to D.
     {"ClawHammer", {Is(Fact::K8Group, kGroupC), Is(Fact::K8Pkg, 0), In(Fact::K8I4, {1, 2, 6}), Is(Fact::K8M3, 0)}},
     {"Newcastle", {Is(Fact::K8Group, kGroupC), Is(Fact::K8Pkg, 0), In(Fact::K8I4, {1, 2, 6}), Is(Fact::K8M2, 1)}},
@@ -98,6 +119,26 @@ constexpr amd::NameRule kCodenames[] = {
     {"Lima", {Is(Fact::K8Group, kGroupG), Is(Fact::K8Pkg, 3), Is(Fact::K8Cmp, 0), In(Fact::K8Index, {2, 3, 4, 8, 9})}},
     {"Sparta", {Is(Fact::K8Group, kGroupG), Is(Fact::K8Pkg, 3), Is(Fact::K8Cmp, 0), In(Fact::K8Index, {1, 5, 6, 7, 12})}},
     {"Brisbane", {Is(Fact::K8Group, kGroupG), Is(Fact::K8Pkg, 3), Is(Fact::K8Cmp, 1)}},
+    // Without a brand id: revision E dual cores by their die (m3: the 512 KB BH die is
+    // Manchester, the 1 MB JH die Toledo); single cores by level 2 size (1 MB: the SH die,
+    // San Diego; less: the DH die, Venice on 939 and 754 alike).
+    // Mobile parts of revisions C to E (Dublin, Albany, Roma, Lancaster, Newark) differ only in
+    // their brand id.
+    {"", {Is(Fact::K8Group, kGroupC)}, "Mobile"},
+    {"", {Is(Fact::K8Group, kGroupE)}, "Mobile"},
+    // Revisions C and D by their die: SH (m3 clear) ClawHammer, DH (m2 set) Newcastle, the
+    // Sempron and the 256 KB CH die Paris.
+    {"ClawHammer", {Is(Fact::K8Group, kGroupC), Is(Fact::K8M3, 0), amd::Known(Fact::K8Pkg)}},
+    {"Paris", {Is(Fact::K8Group, kGroupC), amd::Known(Fact::K8Pkg)}, "Sempron"},
+    {"Newcastle", {Is(Fact::K8Group, kGroupC), Is(Fact::K8M2, 1), amd::Known(Fact::K8Pkg)}},
+    {"Paris", {Is(Fact::K8Group, kGroupC), amd::Known(Fact::K8Pkg)}},
+    {"Palermo", {Is(Fact::K8Group, kGroupE), kSingleCore}, "Sempron"},
+    {"Manchester", {Is(Fact::K8Group, kGroupE), kDualCore, Is(Fact::K8M3, 1)}},
+    {"Toledo", {Is(Fact::K8Group, kGroupE), kDualCore}},
+    {"San Diego", {Is(Fact::K8Group, kGroupE), Is(Fact::L2Kb, 1024)}},
+    {"Venice", {Is(Fact::K8Group, kGroupE), amd::Known(Fact::K8Pkg)}},
+    {"Windsor", {Is(Fact::K8Group, kGroupF), Is(Fact::K8Pkg, 3), kDualCore}},
+    {"Lima", {Is(Fact::K8Group, kGroupG), Is(Fact::K8Pkg, 3), kSingleCore}},
 };
 
 constexpr const char* kSocketAsb1 = "Socket ASB1 (BGA 812)";
@@ -172,15 +213,28 @@ amd::Facts K8Facts(const AmdK8CpuHardwareProvider& provider) {
     amd::Facts facts = amd::CommonFacts(provider);
     const uint64_t signature = provider.GetCpuIdentification().signature;
     facts.Set(Fact::K8Group, signature & kGroupMask);
+    facts.Set(Fact::K8M3, amd::Bit(signature, amd::kSignatureModelBit3));
+    facts.Set(Fact::K8M2, amd::Bit(signature, amd::kSignatureModelBit2));
+    // The core count from CPUID; the northbridge's capabilities only where CPUID lacks it.
+    CpuRegisters addressSizes;
+    uint32_t capabilities = 0;
+    if (signature <= kLastRevisionD) {
+        facts.Set(Fact::K8Cmp, 0);
+    } else if (provider.GetCpuid(amd::kCpuidAddressSizes, 0, addressSizes)) {
+        facts.Set(Fact::K8Cmp, amd::Bits(addressSizes.ecx, amd::kAddressSizesEcxCoresHigh, 0));
+    } else if (provider.GetFunction3(amd::kF3NorthbridgeCapabilities, capabilities)) {
+        facts.Set(Fact::K8Cmp, amd::Bits(capabilities, amd::kNbCapCmpCapHigh, amd::kNbCapCmpCapLow));
+    }
     CpuRegisters features;
     CpuRegisters extended;
     if (!provider.GetCpuid(amd::kCpuidFeatures, 0, features) ||
         !provider.GetCpuid(amd::kCpuidExtendedFeatures, 0, extended)) {
         return facts;
     }
+    facts.Set(Fact::K8Pkg, amd::Bits(extended.eax, amd::kExtFeaturesEaxPkgHigh, amd::kExtFeaturesEaxPkgLow));
     const uint64_t brandId8 = amd::Bits(features.ebx, amd::kFeaturesEbxBrandId8High, 0);
     const uint64_t brandId = amd::Bits(extended.ebx, amd::kExtFeaturesEbxBrandIdHigh, 0);
-    if (brandId8 == 0 && brandId == 0) return facts;  // no brand: no code name, no socket
+    if (brandId8 == 0 && brandId == 0) return facts;  // no brand id: no index
 
     uint64_t index = 0;
     if (brandId8 != 0) {
@@ -190,20 +244,11 @@ amd::Facts K8Facts(const AmdK8CpuHardwareProvider& provider) {
     } else {
         index = amd::Bits(brandId, kBrandIdFIndexHigh, kBrandIdFIndexLow);
     }
-    facts.Set(Fact::K8Pkg, amd::Bits(extended.eax, amd::kExtFeaturesEaxPkgHigh, amd::kExtFeaturesEaxPkgLow));
     facts.Set(Fact::K8Index, index);
     facts.Set(Fact::K8I4, (index >> 2) & 0xF);
     facts.Set(Fact::K8I2, index & 3);
     facts.Set(Fact::K8IndexBit0, index & 1);
     facts.Set(Fact::K8IndexBit1, (index >> 1) & 1);
-    facts.Set(Fact::K8M3, amd::Bit(signature, amd::kSignatureModelBit3));
-    facts.Set(Fact::K8M2, amd::Bit(signature, amd::kSignatureModelBit2));
-    uint32_t capabilities = 0;
-    if (signature <= kLastRevisionD) {
-        facts.Set(Fact::K8Cmp, 0);
-    } else if (provider.GetFunction3(amd::kF3NorthbridgeCapabilities, capabilities)) {
-        facts.Set(Fact::K8Cmp, amd::Bits(capabilities, amd::kNbCapCmpCapHigh, amd::kNbCapCmpCapLow));
-    }
     return facts;
 }
 

@@ -40,12 +40,16 @@ constexpr uint32_t kCpuidExtendedFeatures = 0x80000001;
 constexpr uint32_t kCpuidL2Cache = 0x80000006;
     constexpr unsigned kL2CacheEcxSizeHigh = 31;          // ecx 31..16: level 2 size in KB
     constexpr unsigned kL2CacheEcxSizeLow = 16;
+    constexpr unsigned kL3CacheEdxSizeHigh = 31;          // edx 31..18: level 3 size in 512 KB
+    constexpr unsigned kL3CacheEdxSizeLow = 18;
 constexpr uint32_t kCpuidPowerManagement = 0x80000007;
     constexpr unsigned kPowerEdxFid = 1;                  // frequency ID control
     constexpr unsigned kPowerEdxVid = 2;                  // voltage ID control
     constexpr unsigned kPowerEdxInvariantTsc = 8;
     constexpr unsigned kPowerEdxCpb = 9;                  // core performance boost
     constexpr unsigned kPowerEdxEffFreqRo = 10;           // read-only MPERF/APERF copies
+constexpr uint32_t kCpuidAddressSizes = 0x80000008;
+    constexpr unsigned kAddressSizesEcxCoresHigh = 7;     // ecx 7..0: cores less one
 
 // ---- MSRs -----------------------------------------------------------------------------------
 constexpr uint32_t kMsrMperf = 0x000000E7;

@@ -1,6 +1,7 @@
 #include "amd/amd_zen_identification.h"
 
 #include "amd/amd_package_types.h"
+#include "engine/intel_brand_text.h"
 
 #include <algorithm>
 #include <vector>
@@ -28,6 +29,32 @@ std::string Lookup(const std::vector<TextRow>& rows, uint32_t key, int64_t packa
     return {};
 }
 
+// A code name the brand string gives within a die: its text and model number pattern (null:
+// any).
+struct BrandRow {
+    std::vector<uint32_t> keys;
+    AmdPackageTypes packageTypes;
+    const char* brand;
+    const char* model;
+    const char* text;
+};
+
+// Tried before the rows by key and package alone.
+const std::vector<BrandRow>& BrandCodenameRows() {
+    static const std::vector<BrandRow> rows = {
+        // The Threadripper PRO 3000WX sits in sWRX8, which reports the SP3 package type.
+        {{0x830F10, 0x830F00}, kAny, "Threadripper PRO", nullptr, "Castle Peak"},
+        // Cezanne sold again as the Ryzen 5x25U (Barcelo) and 7x30U (Barcelo-R); Rembrandt as
+        // the Ryzen 7x35 (Rembrandt-R).
+        {{0xA50F00}, kAny, nullptr, "5%d25U", "Barcelo"},
+        {{0xA50F00}, kAny, nullptr, "7%d30U", "Barcelo-R"},
+        {{0xA40F40, 0xA40F00}, kAny, nullptr, "7%d35", "Rembrandt-R"},
+        // The Zen 4c die on SP6: the EPYC 8004.
+        {{0xAA0F00}, kAny, "EPYC", "8%d", "Siena"},
+    };
+    return rows;
+}
+
 const std::vector<TextRow>& CodenameRows() {
     static const std::vector<TextRow> rows = {
         {{0xB70F00}, kAny, "Strix Halo"},
@@ -42,6 +69,8 @@ const std::vector<TextRow>& CodenameRows() {
         {{0xA70F50}, P(0), "Phoenix"},
         {{0xA70F50}, kAny, "Hawk Point"},
         {{0xA70F40, 0xA70F00}, kAny, "Phoenix"},
+        // Raphael's die in the FL1 package of the mobile Ryzen 7x45HX.
+        {{0xA60F10, 0xA60F00}, P(1), "Dragon Range"},
         {{0xA60F10, 0xA60F00}, kAny, "Raphael"},
         {{0xA50F00}, kAny, "Cezanne"},
         {{0xA40F40, 0xA40F00}, kAny, "Rembrandt"},
@@ -50,7 +79,8 @@ const std::vector<TextRow>& CodenameRows() {
         {{0xA10F80}, kAny, "Storm Peak"},
         {{0xA10F10, 0xA10F00}, kAny, "Genoa"},
         {{0xA00F80}, kAny, "Chagall"},
-        {{0xA00F10}, kAny, "Genesis"},
+        // The EPYC 7003 (GN steppings of the revision guide): Milan.
+        {{0xA00F10, 0xA00F00}, kAny, "Milan"},
         {{0x8A0F00}, kAny, "Mendocino"},
         {{0x890F80}, kAny, "Mero"},
         {{0x890F10, 0x890F00}, kAny, "Van Gogh"},
@@ -179,7 +209,14 @@ const std::vector<TdpRow>& TdpRows() {
 
 }  // namespace
 
-std::string ZenCodename(uint32_t key, int64_t packageType) {
+std::string ZenCodename(uint32_t key, int64_t packageType, const std::string& brand) {
+    for (const BrandRow& row : BrandCodenameRows()) {
+        if (PackageTypeIn(row.packageTypes, packageType) && std::ranges::find(row.keys, key) != row.keys.end() &&
+            (row.brand == nullptr || brand.find(row.brand) != std::string::npos) &&
+            (row.model == nullptr || ardentis::intel::FindModelNumber(brand.c_str(), row.model, nullptr))) {
+            return row.text;
+        }
+    }
     return Lookup(CodenameRows(), key, packageType);
 }
 
@@ -187,9 +224,15 @@ std::string ZenRevision(uint32_t signature, int64_t packageType) {
     return Lookup(RevisionRows(), signature, packageType);
 }
 
-std::string ZenPlatform(uint32_t key, int64_t packageType) {
+std::string ZenPlatform(uint32_t key, int64_t packageType, const std::string& brand) {
     if (packageType < 0) {
         return {};
+    }
+    // The Threadripper PRO 3000WX and 5000WX sit in sWRX8, whatever package type they report.
+    constexpr uint32_t kWrx8Keys[] = {0x830F10, 0x830F00, 0xA00F80};
+    if (brand.find("Threadripper PRO") != std::string::npos &&
+        std::ranges::find(kWrx8Keys, key) != std::end(kWrx8Keys)) {
+        return "Socket sWRX8 (LGA 4094)";
     }
     for (const PlatformGroup& group : PlatformGroups()) {
         if (std::ranges::find(group.keys, key) == group.keys.end()) {

@@ -6,10 +6,12 @@
 #include <string>
 
 // key: signature without stepping; packageType: CPUID 8000_0001h EBX bits 31:28, negative
-// when unknown. Empty texts and 0 where no row names the processor.
-std::string ZenCodename(uint32_t key, int64_t packageType);
+// when unknown; brand: the brand string, which tells the parts that share a die and a
+// package (Threadripper PRO, the refreshes sold under new model numbers). Empty texts and 0
+// where no row names the processor.
+std::string ZenCodename(uint32_t key, int64_t packageType, const std::string& brand = {});
 std::string ZenRevision(uint32_t signature, int64_t packageType);
-std::string ZenPlatform(uint32_t key, int64_t packageType);
+std::string ZenPlatform(uint32_t key, int64_t packageType, const std::string& brand = {});
 int64_t ZenLithography(uint32_t key);  // nanometres x 1000
 
 // Where a Zen processor's TDP is found: the reply of the node's TDP message (whole watts in

@@ -52,6 +52,9 @@ constexpr NameRow kKabyLake[] = {
     Clean({.familyModels = {{0x806E0}}, .brandModel = "10%dU"}, "Comet Lake-U"),
     Clean({.familyModels = {{0x806E0}}, .brandModel = "6405U"}, "Comet Lake-U"),
     Clean({.familyModels = {{0x806E0}}, .brandModel = "5205U"}, "Comet Lake-U"),
+    // The 8th and 10th generation Y parts (m3-8100Y, i5-8200Y, i5-10210Y) are Amber Lake-Y.
+    Clean({.familyModels = {{0x806E0}}, .brandModel = "8%dY"}, "Amber Lake-Y"),
+    Clean({.familyModels = {{0x806E0}}, .brandModel = "10%dY"}, "Amber Lake-Y"),
     Clean({.familyModels = {{0x806E0}}, .brandModel = "%dY"}, "Kaby Lake-Y"),
     Clean({.familyModels = {{0x806E0}}, .tdp = {1, 7}}, "Kaby Lake-Y"),
     Clean({.familyModels = {{0x806E0}}, .stepping = AtLeast(11)}, "Whiskey Lake-U"),
@@ -75,12 +78,29 @@ constexpr NameRow kKabyLake[] = {
     Clean({.familyModels = {{0x806C0}}, .brandModel = "11%dH"}, "Tiger Lake"),
     Clean({.familyModels = {{0x806C0}}}, "Tiger Lake-U"),
     Clean({.familyModels = {{0xA0670, 0xA0680}}}, "Rocket Lake"),
+    // The mobile segments of a die by the letters of the model number: HX parts are the
+    // desktop die in a mobile package; H, P and U share the mobile die.
+    Clean({.familyModels = {{0x90670}}, .brandModel = "%dHX"}, "Alder Lake-HX"),
     Clean({.familyModels = {{0x90670}}}, "Alder Lake-S"),
+    // The N150, N250, N350 and N355 are Twin Lake, the Alder Lake-N die of 2025.
+    Clean({.familyModels = {{0xB06E0}}, .brandModel = "N150"}, "Twin Lake"),
+    Clean({.familyModels = {{0xB06E0}}, .brandModel = "N250"}, "Twin Lake"),
+    Clean({.familyModels = {{0xB06E0}}, .brandModel = "N350"}, "Twin Lake"),
+    Clean({.familyModels = {{0xB06E0}}, .brandModel = "N355"}, "Twin Lake"),
     Clean({.familyModels = {{0xB06E0}}}, "Alder Lake-N"),
+    Clean({.familyModels = {{0x906A0}}, .brandModel = "%dH"}, "Alder Lake-H"),
+    Clean({.familyModels = {{0x906A0}}, .brandModel = "%dU"}, "Alder Lake-U"),
     Clean({.familyModels = {{0x906A0}}}, "Alder Lake-P"),
+    Clean({.familyModels = {{0xB0670}}, .brandModel = "%dHX"}, "Raptor Lake-HX"),
     Clean({.familyModels = {{0xB0670}}}, "Raptor Lake-S"),
+    Clean({.familyModels = {{0xB06A0}}, .brandModel = "%dH"}, "Raptor Lake-H"),
+    Clean({.familyModels = {{0xB06A0}}, .brandModel = "%dU"}, "Raptor Lake-U"),
+    Clean({.familyModels = {{0xB06A0}}, .brandModel = "%dP"}, "Raptor Lake-P"),
     Clean({.familyModels = {{0xB06A0}}}, "Raptor Lake-M/P"),
-    Clean({.familyModels = {{0xB06F0}}}, "Raptor Lake-S (ADL-S)"),
+    // Model 0xBF: Raptor Lake-S parts built on the Alder Lake-S die.
+    Clean({.familyModels = {{0xB06F0}}}, "Raptor Lake-S"),
+    Clean({.familyModels = {{0xA06A0}}, .brandModel = "%dH"}, "Meteor Lake-H"),
+    Clean({.familyModels = {{0xA06A0}}, .brandModel = "%dU"}, "Meteor Lake-U"),
     Clean({.familyModels = {{0xA06A0}}}, "Meteor Lake-M/P"),
     Clean({.familyModels = {{0xA06B0}}}, "Meteor Lake-N"),
     Clean({.familyModels = {{0xA06C0}}}, "Meteor Lake-S"),
@@ -287,6 +307,8 @@ constexpr NameRow kAtom[] = {
     Named({.familyModels = {{0x106C0}}}, "Intel Atom", "3%d", "Diamondville DC"),
     Named({.familyModels = {{0x106C0}}}, "Intel Atom", "N2%d", "Diamondville"),
     Named({.familyModels = {{0x106C0}}}, "Intel Atom", "2%d", "Diamondville"),
+    // Model 0x26 holds the Z6xx tablet parts (Lincroft) and the E6xx embedded ones.
+    Named({.familyModels = {{0x20660}}}, "Intel Atom", "Z6%d", "Lincroft"),
     Named({.familyModels = {{0x20660}}}, "Intel Atom", "E6%d", "Tunnel Creek"),
     Named({.familyModels = {{0x20660}}}, "Intel Atom", nullptr, "Tunnel Creek"),
     Clean({.familyModels = {{0x20670}}}, "Penwell"),
@@ -346,7 +368,12 @@ constexpr NameRow kPenryn[] = {
     Named({.l2CacheKb = AtLeast(3072), .brandContains = "Quad"}, "Intel Core 2 Quad", "Q9%d", "Yorkfield-6M"),
     Named({.brandContains = "Quad"}, "Intel Core 2 Quad", "Q8%d", "Yorkfield-4M"),
     Named({.brandContains = "Quad"}, "Intel Core 2 Quad", "Q9%d", "Yorkfield"),
-    Named({.brandContains = "Solo"}, "Intel Core 2 Solo", "SU3%d", "Penryn-3M"),
+    // The single-core parts are Penryn-L; the Core 2 Solo brand leaves the S of SU3500 out.
+    Named({.brandContains = "Solo"}, "Intel Core 2 Solo", "SU3%d", "Penryn-L"),
+    Spelled(Named({.brandContains = "Solo"}, "Intel Core 2 Solo", "U3%d", "Penryn-L"), "S", ""),
+    Named({.coresPerPackage = Is(1), .brandContains = "Celeron"}, "Intel Celeron", "9%d", "Penryn-L"),
+    Named({.coresPerPackage = Is(1), .brandContains = "Celeron"}, "Intel Celeron", "7%d", "Penryn-L"),
+    Named({.coresPerPackage = Is(1), .brandContains = "Pentium"}, "Intel Pentium", "SU2%d", "Penryn-L"),
     Named({.l2CacheKb = AtLeast(6144), .brandContains = "Duo"}, "Intel Core 2 Duo", "T9%d", "Penryn"),
     Named({.l2CacheKb = AtLeast(6144), .brandContains = "Duo"}, "Intel Core 2 Duo", "P9%d", "Penryn"),
     Named({.l2CacheKb = AtLeast(6144), .brandContains = "Duo"}, "Intel Core 2 Duo", "SP9%d", "Penryn"),
@@ -436,6 +463,10 @@ constexpr uint32_t kCoreModels[] = {0x6E0};
 // single-core Yonah too. Without a model number, the core count decides.
 constexpr NameRow kCore[] = {
     Named({.brandContains = "Celeron"}, "Intel Celeron M", "4%d", "Yonah SC"),
+    Named({.brandContains = "Celeron"}, "Intel Celeron", "2%d", "Yonah SC"),
+    // The Pentium Dual-Core T2060, T2080 and T2130 spell their brand as the Core Duo does; they
+    // have 1 MB of level 2, the Core Duo 2 MB.
+    Named({.l2CacheKb = Below(2048)}, "Intel Pentium Dual-Core", "T2%d", "Yonah DC"),
     Named({}, "Intel Core Duo", "T2%d", "Yonah DC"),
     Named({}, "Intel Core Duo", "L2%d", "Yonah DC"),
     Named({}, "Intel Core Duo", "U2%d", "Yonah DC"),
@@ -474,6 +505,8 @@ constexpr NameRow kPentiumII[] = {
     Named({.familyModels = {{0x650}}, .isServer = kSet}, "Intel Pentium II Xeon", nullptr, "Drake"),
     Named({.familyModels = {{0x650}}, .l2CacheKb = Is(0)}, "Intel Celeron", nullptr, "Covington"),
     Named({.familyModels = {{0x650}}}, "Intel Pentium II", nullptr, "Deschutes"),
+    // The Mobile Pentium II PE shares the Mendocino core with 256 KB of level 2 on the die.
+    Named({.familyModels = {{0x660}}, .l2CacheKb = AtLeast(256)}, "Intel Pentium II", nullptr, "Dixon"),
     Named({.familyModels = {{0x660}}}, "Intel Celeron 'A'", nullptr, "Mendocino"),
 };
 constexpr uint32_t kPentiumProModels[] = {0x610};
@@ -505,6 +538,9 @@ constexpr NameRow kNetBurst[] = {
     Named({.familyModels = {{0xF20}}}, "Intel Pentium 4", nullptr, "Northwood"),
     Named({.familyModels = {{0xF30, 0xF40}}, .isServer = kSet, .l3CacheKb = AtLeast(1)}, "Intel Xeon", nullptr,
           "Potomac"),
+    // The Xeon MP without level 3 (its brand says "MP").
+    Named({.familyModels = {{0xF30, 0xF40}}, .isServer = kSet, .l3CacheKb = Is(0), .brandContains = "MP"},
+          "Intel Xeon MP", nullptr, "Cranford"),
     Named({.familyModels = {{0xF30, 0xF40}}, .isServer = kSet, .coresPerPackage = AtLeast(2)}, "Intel Xeon",
           nullptr, "Paxville"),
     Named({.familyModels = {{0xF30, 0xF40}}, .isServer = kSet, .l2CacheKb = AtLeast(2048)}, "Intel Xeon",

@@ -55,7 +55,7 @@ const std::vector<std::string> kCoreTemperatures = {"Core #0 Temperature", "Core
 
 const Expectation kMachines[] = {
     // Families below 0Fh: one placeholder temperature per core, never read.
-    {"amd-k5", PackageClass::Legacy, 1, 1, 0, {"Core #0 Temperature"}, "AMD-K5(tm) Processor", "", "B",
+    {"amd-k5", PackageClass::Legacy, 1, 1, 0, {"Core #0 Temperature"}, "AMD-K5(tm) Processor", "5k86", "B",
      "Socket 5 (320 pin) / Socket 7 (321 pin)", 350000, 0, 0, 0, 0, 0, false},
     {"amd-k6-2", PackageClass::Legacy, 1, 1, 0, {"Core #0 Temperature"}, "AMD-K6(tm) 3D processor", "Chomper XT",
      "A0", "Super Socket 7 (321 pin)", 250000, 0, 0, 0, 0, 0, false},
@@ -68,7 +68,7 @@ const Expectation kMachines[] = {
      "JH-F3", "Socket AM2 (940 pin)", 90000, 0, 0, 0, 40, 55, true},
     {"amd-athlon64-x2-windsor-not-ready", PackageClass::K8, 1, 2, 0, kCoreTemperatures, "AMD Athlon 64 X2 6000+",
      "Windsor", "JH-F3", "Socket AM2 (940 pin)", 90000, 0, 0, 0, 40, 55, true},
-    {"amd-opteron-2s", PackageClass::K8, 2, 2, 0, kCoreTemperatures, "Dual AMD Opteron 275", "Italy", "JH-E6",
+    {"amd-opteron-2s", PackageClass::K8, 2, 2, 0, kCoreTemperatures, "AMD Opteron 275", "Italy", "JH-E6",
      "Socket 940", 90000, 0, 0, 0, 42, 58, true},
     // Families 10h to 16h: one temperature per node.
     {"amd-phenom-ii-x6", PackageClass::K10, 1, 6, 1, {"Tctl #0 Temperature"}, "AMD Phenom II X6 1090T", "Thuban",
@@ -79,9 +79,9 @@ const Expectation kMachines[] = {
      "Griffin", "LG-B1", "Socket S1g2 (638 pin)", 65000, 31919, 75000, 0, 45, 62, true},
     {"amd-llano", PackageClass::K10, 1, 4, 1, {"Tctl #0 Temperature"}, "AMD A8-3850", "Llano", "LN-B0",
      "Socket FM1 (905 pin)", 32000, 100005, 82000, 0, 36, 52, true},
-    {"amd-zacate", PackageClass::K10, 1, 2, 1, {"Tctl #0 Temperature"}, "AMD E-350", "Zacate", "ML-A1",
+    {"amd-zacate", PackageClass::K10, 1, 2, 1, {"Tctl #0 Temperature"}, "AMD E-350", "Zacate", "ON-B0",
      "Socket FT1 (BGA 413)", 40000, 18000, 79000, 0, 48, 63, true},
-    {"amd-zacate-apic-bus", PackageClass::K10, 1, 2, 1, {"Tctl #0 Temperature"}, "AMD E-350", "Zacate", "ML-A1",
+    {"amd-zacate-apic-bus", PackageClass::K10, 1, 2, 1, {"Tctl #0 Temperature"}, "AMD E-350", "Zacate", "ON-B0",
      "Socket FT1 (BGA 413)", 40000, 18000, 79000, 0, 48, 63, true},
     // Families 15h: the two cores of a compute unit are the threads of one core.
     {"amd-fx-8350", PackageClass::K10, 1, 4, 1, {"Tctl #0 Temperature"}, "AMD FX-8350", "Vishera", "OR-C0",

@@ -86,7 +86,8 @@ TEST(AmdIdentificationRulesTest, K8CodeNamesAndSocketsFromTheBrandFields) {
         {"rev G, AM2, one core, index 8", 0x60FF2, 0, 0x60FF2, 8 << 9, 256, 0, "Lima", "Socket AM2 (940 pin)"},
         {"rev G, S1g1, two cores", 0x60F81, 0, 0x60F81 & ~0x30u, 4 << 9, 512, kTwoCores, "Tyler",
          "Socket S1g1 (638 pin)"},
-        {"an 8-bit brand id means index 0", 0x20FF2, 0x05, 0x20FF2, 4 << 6, 512, 0, "", "Socket 939"},
+        // No index rule holds: the die by its level 2 size (512 KB: the DH die).
+        {"an 8-bit brand id means index 0", 0x20FF2, 0x05, 0x20FF2, 4 << 6, 512, 0, "Venice", "Socket 939"},
     };
     for (const Row& row : rows) Check<AmdK8CpuHardwareProvider>(row);
 }
@@ -106,8 +107,12 @@ TEST(AmdIdentificationRulesTest, K10CodeNamesAndSockets) {
         {"Deneb on AM3", 0x100F43, 4 << 16, 0, pkg1 | (3 << 11) | 0x140, 512, 0, "Deneb", "Socket AM3 (941 pin)"},
         {"Shanghai", 0x100F42, 4 << 16, 0, pkg0, 512, 0, "Shanghai", "Socket F+ (LGA 1207)"},
         {"Regor in a notebook, stepping 2", 0x100F52, 2 << 16, 0, pkg2, 512, 0, "Regor", "Socket S1g3 (638 pin)"},
-        {"Caspian", 0x100F63, 2 << 16, 0, pkg2, 1024, 0, "Caspian", "Socket S1g4 (638 pin)"},
-        {"Istanbul", 0x100F81, 6 << 16, 0, pkg5, 512, 0, "Istanbul", "Socket C32 (LGA 1207)"},
+        // Model 6 in a notebook: DA-C2 on S1g3 is Caspian, DA-C3 on S1g4 Champlain.
+        {"Caspian", 0x100F62, 2 << 16, 0, pkg2, 1024, 0, "Caspian", "Socket S1g3 (638 pin)"},
+        {"Champlain", 0x100F63, 2 << 16, 0, pkg2, 1024, 0, "Champlain", "Socket S1g4 (638 pin)"},
+        // Model 8 on C32 is the Opteron 4100, on Socket F the Opteron 2400/8400.
+        {"Lisbon", 0x100F81, 6 << 16, 0, pkg5, 512, 0, "Lisbon", "Socket C32 (LGA 1207)"},
+        {"Istanbul", 0x100F80, 6 << 16, 0, pkg0, 512, 0, "Istanbul", "Socket F+ (LGA 1207)"},
         {"Zosma", 0x100FA0, 4 << 16, 0, pkg1, 512, 0, "Zosma", "Socket AM3 (941 pin)"},
     };
     for (const Row& row : rows) Check<AmdK10CpuHardwareProvider>(row);
@@ -121,7 +126,8 @@ TEST(AmdIdentificationRulesTest, K15CodeNamesAndSockets) {
         {"Trinity", 0x610F01, 0, 0, 2u << 28, 2048, 0, "Trinity", "Socket FM2 (904 pin)"},
         {"Richland", 0x610F31, 0, 0, 0, 1024, 0, "Richland", "Socket FP2 (BGA 827)"},
         {"Godavari", 0x630F81, 0, 0, 1u << 28, 2048, 0, "Godavari", "Socket FM2+ (906 pin)"},
-        {"Mullins", 0x730F01, 0, 0, 0, 2048, 0, "Mullins", "Socket FT3b (BGA 769)"},
+        // On FT3b the laptop parts are Beema; the brand's "Micro-" (not given here) makes Mullins.
+        {"Beema", 0x730F01, 0, 0, 0, 2048, 0, "Beema", "Socket FT3b (BGA 769)"},
         {"Carrizo-L", 0x730F01, 0, 0, 3u << 28, 2048, 0, "Carrizo-L", "Socket FP4 (BGA 968)"},
         {"Kabini in a notebook", 0x700F00, 0, 0, 0, 2048, 0, "Kabini", "Socket FT3 (BGA 769)"},
         {"an unknown package type has no socket", 0x700F01, 0, 0, 7u << 28, 2048, 0, "Kabini", ""},

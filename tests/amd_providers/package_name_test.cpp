@@ -19,7 +19,11 @@ TEST(AmdPackageNameTest, CleansTheBrandString) {
         {"AMD Phenom(tm) II X6 1090T Processor", "AMD Phenom II X6 1090T"},
         {"AMD Athlon 5350 APU with Radeon(tm) R3", "AMD Athlon 5350"},
         {"AMD Turion(tm) X2 Ultra Dual-Core Mobile ZM-80", "AMD Turion X2 Ultra Mobile ZM-80"},
-        {"Six-Core AMD Opteron 6174", "Six-Core AMD Opteron 6174"},  // no blank before the count word
+        // A count word in front goes too, with a dash or a blank.
+        {"Six-Core AMD Opteron 6174", "AMD Opteron 6174"},
+        {"Dual Core AMD Opteron(tm) Processor 275", "AMD Opteron 275"},
+        {"AMD Ryzen Threadripper PRO 3995WX 64-Cores", "AMD Ryzen Threadripper PRO 3995WX"},
+        {"AMD PRO A12-8800B R7, 12 Compute Cores 4C+8G", "AMD PRO A12-8800B"},
         {"AMD Opteron(tm) Processor 6174", "AMD Opteron 6174"},
         {"   ", ""},
         {"", ""},

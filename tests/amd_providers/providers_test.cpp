@@ -32,13 +32,15 @@ protected:
     FakeKernelMode kernel;
 };
 
-TEST_F(ProvidersTest, K8WithoutBrandIdsHasNoCodeNameOrSocket) {
+// A virtual machine may hide the brand ids: the die and the package bits of the signature
+// still name the processor and its socket (DH-E6, package bits 11: Venice on Socket 939).
+TEST_F(ProvidersTest, K8WithoutBrandIdsIsNamedByItsDieAndPackage) {
     cpu.Leaf(1, 0, 0x20FF2);
     cpu.Leaf(0x80000001, 0, 0x20FF2);
     auto provider = Make<AmdK8CpuHardwareProvider>(AmdIdentification(0x20FF2), AmdNodeRecord{});
     ASSERT_TRUE(provider->Initialize());
-    EXPECT_EQ("", provider->GetCodename());
-    EXPECT_EQ("", provider->GetPlatform());
+    EXPECT_EQ("Venice", provider->GetCodename());
+    EXPECT_EQ("Socket 939", provider->GetPlatform());
     EXPECT_EQ("DH-E6", provider->GetRevision()) << "the stepping name needs no brand";
     EXPECT_EQ(90000, provider->GetLithography());
 }
@@ -54,13 +56,13 @@ TEST_F(ProvidersTest, K8ReadsTheFirstDualCoreSteppingAsItsSuccessorAndCleansItsB
 }
 
 TEST_F(ProvidersTest, K8EightBitBrandIdMeansIndexZero) {
-    // Socket 754 (pkg 0), 8-bit brand id 4: index 0, so i4 0 matches no rule; the 12-bit
-    // brand id decides only when the 8-bit one is 0.
+    // Socket 754 (pkg 0), 8-bit brand id 4: index 0, so i4 0 matches no brand id rule (the
+    // 12-bit brand id decides only when the 8-bit one is 0); the die names it: DH (m2 set).
     cpu.Leaf(1, 0, 0x10FC0, 0x04);
     cpu.Leaf(0x80000001, 0, 0x10FC0 & ~0x30u, 0x0044);
     auto provider = Make<AmdK8CpuHardwareProvider>(AmdIdentification(0x10FC0), AmdNodeRecord{});
     ASSERT_TRUE(provider->Initialize());
-    EXPECT_EQ("", provider->GetCodename());
+    EXPECT_EQ("Newcastle", provider->GetCodename());
     EXPECT_EQ("Socket 754", provider->GetPlatform());
     EXPECT_EQ("DH-D0", provider->GetRevision());
 }
@@ -94,7 +96,7 @@ TEST_F(ProvidersTest, K14CodeNameFromTheBrandId) {
         auto provider = Make<AmdK14CpuHardwareProvider>(AmdIdentification(0x500F20), AmdNodeRecord{});
         ASSERT_TRUE(provider->Initialize());
         EXPECT_EQ(c.codename, provider->GetCodename());
-        EXPECT_EQ("KB-A1", provider->GetRevision());
+        EXPECT_EQ("ON-C0", provider->GetRevision());
         EXPECT_EQ("Socket FT1 (BGA 413)", provider->GetPlatform());
     }
 }

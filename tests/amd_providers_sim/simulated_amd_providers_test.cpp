@@ -46,7 +46,7 @@ struct Identification {
 
 const Identification kMachines[] = {
     // Key 520h: revision B; every K5 sits in Socket 5 or 7; no registers for clocks.
-    {"amd-k5", "AMD-K5(tm) Processor", "", "B", "Socket 5 (320 pin) / Socket 7 (321 pin)", 350000, 0, 0, 0, 0},
+    {"amd-k5", "AMD-K5(tm) Processor", "5k86", "B", "Socket 5 (320 pin) / Socket 7 (321 pin)", 350000, 0, 0, 0, 0},
     // Key 580h at stepping 12: the CXT core. No multiplier register on a K6-2.
     {"amd-k6-2", "AMD-K6(tm) 3D processor", "Chomper XT", "A0", "Super Socket 7 (321 pin)", 250000, 0, 0, 0, 0},
     // Key 6A0h with 512 KB level 2; no FID control, so both multipliers are the start-up FID.
@@ -61,7 +61,7 @@ const Identification kMachines[] = {
      15000, 15000, 1350000},
     // Group 20F00h, package 1 (940), index 48 (i4 12): Italy. The brand starts with "Dual Core",
     // which the " Core " rule of the package name shortens to "Dual".
-    {"amd-opteron-2s", "Dual AMD Opteron 275", "Italy", "JH-E6", "Socket 940", 90000, 0, 11000, 11000, 1300000},
+    {"amd-opteron-2s", "AMD Opteron 275", "Italy", "JH-E6", "Socket 940", 90000, 0, 11000, 11000, 1300000},
     // One boosted P-state: the base is P1 (fid 16). 6 x 14.1 A x 1.475 V.
     {"amd-phenom-ii-x6", "AMD Phenom II X6 1090T", "Thuban", "PH-E0", "Socket AM3 (941 pin)", 45000, 124785, 16000,
      16000, 1400000},
@@ -74,7 +74,7 @@ const Identification kMachines[] = {
     // Package type 2: FM1. 4 x 17.7 A x 1.4125 V.
     {"amd-llano", "AMD A8-3850", "Llano", "LN-B0", "Socket FM1 (905 pin)", 32000, 100005, 29000, 29000, 1412500},
     // Brand id bits 14:11 = 2: Zacate. 3.2 GHz PLL divided by 2.0. 2 x 7.2 A x 1.25 V.
-    {"amd-zacate", "AMD E-350", "Zacate", "ML-A1", "Socket FT1 (BGA 413)", 40000, 18000, 16000, 16000, 1250000},
+    {"amd-zacate", "AMD E-350", "Zacate", "ON-B0", "Socket FT1 (BGA 413)", 40000, 18000, 16000, 16000, 1250000},
     // Two boosted P-states: the base is P2 (fid 24 in half steps). 250 x 0.5 W.
     {"amd-fx-8350", "AMD FX-8350", "Vishera", "OR-C0", "Socket AM3+ (942 pin)", 32000, 125000, 20000, 20000,
      1350000},

@@ -34,7 +34,7 @@ const Screen kScreens[] = {
      {"Tctl #0 Tem:"}},
     {"amd-magny-cours", "AMD Opteron 6174 (Magny-Cours)", "HY-D1", "45 nm", "115.0 Watts", "TCase Max  :",
      {"Tctl #0 Tem:", "Tctl #1 Tem:"}},
-    {"amd-zacate", "AMD E-350 (Zacate)", "ML-A1", "40 nm", "18.0 Watts", "TCase Max  :", {"Tctl #0 Tem:"}},
+    {"amd-zacate", "AMD E-350 (Zacate)", "ON-B0", "40 nm", "18.0 Watts", "TCase Max  :", {"Tctl #0 Tem:"}},
     {"carrizo-laptop", "AMD A10-8700P (Carrizo)", "CZ-A1", "28 nm", "15.0 Watts", "TCase Max  :",
      {"Tctl Temper:"}},
 };

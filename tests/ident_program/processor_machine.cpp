@@ -109,4 +109,74 @@ std::string MachineDescription(const RealProcessor& p, bool withMsrs) {
     return text;
 }
 
+namespace {
+
+constexpr uint32_t kFamilyK8 = 0xF;
+constexpr uint32_t kFamilyZen = 0x17;
+
+uint32_t AmdFamily(uint32_t signature) { return ((signature >> 8) & 0xF) + ((signature >> 20) & 0xFF); }
+uint32_t AmdModel(uint32_t signature) { return ((signature >> 4) & 0xF) | ((signature >> 12) & 0xF0); }
+
+// Family 15h models 60h-7Fh and every Zen find their nodes behind a root complex.
+bool HasDataFabric(uint32_t signature) {
+    const uint32_t family = AmdFamily(signature);
+    const uint32_t model = AmdModel(signature);
+    return family >= kFamilyZen || (family == 0x15 && model >= 0x60 && model <= 0x7F);
+}
+
+// F3xE8 CmpCap: bits 13:12, with bit 15 above them on family 10h.
+uint32_t CoreCountField(uint32_t coresLessOne) { return (coresLessOne & 3) << 12 | ((coresLessOne >> 2) & 1) << 15; }
+
+}  // namespace
+
+std::string MachineDescription(const RealAmdProcessor& p, bool withMsrs) {
+    const uint32_t family = AmdFamily(p.signature);
+    const uint32_t threads = static_cast<uint32_t>(p.threadsPerCore);
+    const uint32_t logical = static_cast<uint32_t>(p.cores) * threads;
+    std::string text = Line("cpus %d", std::min<int>(static_cast<int>(logical), kMaxLogicalProcessors));
+    text += Line("cpuid 0x0 = 0x%X 0 0 0", family >= kFamilyZen ? 0xDu : 1u);
+    text += "vendor \"AuthenticAMD\"\n";
+    const uint32_t ebx = p.brandId8 | 8u << 8 | (logical > 1 ? logical : 0) << 16;
+    const uint32_t edx = 0x0383FBFFu | (logical > 1 ? 1u << 28 : 0);
+    text += Line("cpuid 0x1 = 0x%08X 0x%08X 0 0x%08X", p.signature, ebx, edx);
+    if (family < kFamilyK8 && p.signature < 0x510) {
+        // The SSA/5 has no extended leaves.
+        return text;
+    }
+    const uint32_t highest = family >= kFamilyZen ? 0x8000001E : family >= 6 ? 0x80000008 : 0x80000005;
+    text += Line("cpuid 0x80000000 = 0x%08X 0 0 0", p.brand != nullptr ? highest : 0x80000001u);
+    // ECX bit 1 (CmpLegacy): more than one core.
+    text += Line("cpuid 0x80000001 = 0x%08X 0x%08X 0x%X 0xE3D3FBFF", p.signature, p.brandIdEbx,
+                 p.cores > 1 ? 2u : 0u);
+    if (p.brand != nullptr) text += Line("brand \"%s\"", p.brand);
+    text += "cpuid 0x80000005 = 0xFF08FF08 0xFF20FF20 0x40020140 0x40020140\n";
+    if (highest >= 0x80000006) {
+        text += Line("cpuid 0x80000006 = 0 0x42004200 0x%08X 0x%08X", p.l2Kb << 16 | 0x8140, (p.l3Kb / 512) << 18);
+    }
+    if (highest >= 0x80000008) {
+        const uint32_t apicBits = BitsOf(PowerOfTwo(logical));
+        text += Line("cpuid 0x80000008 = 0x3030 0 0x%08X 0", apicBits << 12 | (logical - 1));
+    }
+    if (family >= kFamilyZen) text += Line("cpuid 0x8000001E = 0 0x%X 0 0", (threads - 1) << 8);
+
+    // The northbridge functions are reached through the ECAM window of an MCFG table.
+    if (family >= kFamilyK8) text += "acpi MCFG 0xE0000000/0/0-255\n";
+    if (HasDataFabric(p.signature)) {
+        text += family >= kFamilyZen ? "root-complex 00 1022:1450\ndata-fabric 0 1022:1460 root-bus=0\n"
+                                     : "root-complex 00 1022:1576\ndata-fabric 0 1022:1570 root-bus=0 functions=6\n";
+    } else if (family >= kFamilyK8) {
+        for (int function = 0; function < 4; ++function) {
+            text += Line("pci 00:18.%d 1022:%04X class=060000%s", function, 0x1100 + function,
+                         function == 0 ? " header=0x80" : "");
+        }
+    }
+    if (withMsrs) {
+        text += "msr 0x10 live counter hz=2.0e9\n";
+        if (family >= kFamilyK8 && !HasDataFabric(p.signature)) {
+            text += Line("pci-dword 00:18.3 0xE8 0x%08X", CoreCountField(static_cast<uint32_t>(p.cores) - 1));
+        }
+    }
+    return text;
+}
+
 }  // namespace ident_program

@@ -12,4 +12,9 @@ namespace ident_program {
 
 std::string MachineDescription(const RealProcessor& p, bool withMsrs);
 
+// An AMD machine: its CPUID leaves and the northbridge or data-fabric devices every AMD
+// board has; with MSRs also the time-stamp counter and, up to family 16h, the northbridge
+// capabilities register (F3xE8) with the core count.
+std::string MachineDescription(const RealAmdProcessor& p, bool withMsrs);
+
 }  // namespace ident_program

@@ -1,6 +1,6 @@
 // Runs the real program on a machine description under scripts/simrun, on a pseudo-terminal
-// (util-linux script) that quits it with 'q' at its first key read, in a directory of its
-// own; gives back its register dump.
+// (util-linux script) that quits it with 'q' at its first key read, in a directory and a
+// /dev/shm of its own (a private mount namespace); gives back its register dump.
 #pragma once
 
 #include <string>
@@ -20,7 +20,10 @@ std::vector<ProgramRun> RunProgramOnEach(const std::vector<std::string>& machine
 
 // The texts of the dump's "Processor model:" lines, one per package.
 std::vector<std::string> ProcessorModelLines(const std::string& dump);
+// The texts of its "Platform:" lines.
+std::vector<std::string> PlatformLines(const std::string& dump);
 
-bool ScriptIsInstalled();
+// Why runs cannot be made here (script or unshare missing, not root); empty when they can.
+std::string CannotRun();
 
 }  // namespace ident_program

@@ -24,4 +24,23 @@ struct RealProcessor {
 
 std::span<const RealProcessor> RealProcessors();
 
+// Real AMD processors as their CPUID describes them: signature, brand string, BrandId and
+// package type (leaf 8000_0001h EBX), cache sizes (leaves 8000_0005h/8000_0006h) and the
+// core and thread counts. Values from AMD's revision guides, BIOS and kernel developer's
+// guides and product data sheets.
+struct RealAmdProcessor {
+    const char* expected;   // the "Processor model:" text
+    uint32_t signature;     // CPUID leaf 1 eax
+    const char* brand;      // leaves 0x80000002..4; null: no brand string
+    int cores = 1;          // per package
+    int threadsPerCore = 1;
+    uint32_t l2Kb = 0;      // per core
+    uint32_t l3Kb = 0;
+    uint32_t brandIdEbx = 0;  // leaf 8000_0001h ebx: PkgType 31:28, BrandId 15:0
+    uint8_t brandId8 = 0;     // leaf 1 ebx bits 7:0
+    const char* platform = nullptr;  // the "Platform:" text, where a row checks it
+};
+
+std::span<const RealAmdProcessor> RealAmdProcessors();
+
 }  // namespace ident_program

@@ -18,20 +18,50 @@ constexpr int kTimeLimitSeconds = 60;
 
 class RealProcessorNames : public testing::TestWithParam<bool> {};
 
+// One machine per processor of both tables; the names (and some sockets) they must show, in
+// the same order.
+struct Machines {
+    std::vector<std::string> descriptions;
+    std::vector<std::string> expected;
+    std::vector<uint32_t> signatures;
+    std::vector<const char*> platforms;  // null: not checked
+};
+
+Machines MachinesOf(bool withMsrs) {
+    Machines m;
+    for (const RealProcessor& p : RealProcessors()) {
+        m.descriptions.push_back(MachineDescription(p, withMsrs));
+        m.expected.push_back(p.expected);
+        m.signatures.push_back(p.signature);
+        m.platforms.push_back(nullptr);
+    }
+    for (const RealAmdProcessor& p : RealAmdProcessors()) {
+        m.descriptions.push_back(MachineDescription(p, withMsrs));
+        m.expected.push_back(p.expected);
+        m.signatures.push_back(p.signature);
+        m.platforms.push_back(p.platform);
+    }
+    return m;
+}
+
 TEST_P(RealProcessorNames, EveryPackageShowsTheProcessorsName) {
-    if (!ScriptIsInstalled()) GTEST_SKIP() << "util-linux script is not installed";
+    if (!CannotRun().empty()) GTEST_SKIP() << CannotRun();
     const bool withMsrs = GetParam();
-    std::vector<std::string> machines;
-    for (const RealProcessor& p : RealProcessors()) machines.push_back(MachineDescription(p, withMsrs));
-    const std::vector<ProgramRun> runs = RunProgramOnEach(machines, kTimeLimitSeconds);
+    const Machines machines = MachinesOf(withMsrs);
+    const std::vector<ProgramRun> runs = RunProgramOnEach(machines.descriptions, kTimeLimitSeconds);
 
     for (size_t i = 0; i < runs.size(); ++i) {
-        const RealProcessor& p = RealProcessors()[i];
-        SCOPED_TRACE(std::string(p.expected) + (withMsrs ? ", with MSRs" : ", MSRs refused"));
+        SCOPED_TRACE(machines.expected[i] + (withMsrs ? ", with MSRs" : ", MSRs refused"));
         ASSERT_TRUE(runs[i].finished);
         const std::vector<std::string> lines = ProcessorModelLines(runs[i].dump);
-        ASSERT_FALSE(lines.empty()) << "no \"Processor model:\" line in\n" << runs[i].dump.substr(0, 800);
-        for (const std::string& line : lines) EXPECT_EQ(line, p.expected) << "signature 0x" << std::hex << p.signature;
+        EXPECT_FALSE(lines.empty()) << "no \"Processor model:\" line in\n" << runs[i].dump.substr(0, 800);
+        for (const std::string& line : lines) {
+            EXPECT_EQ(line, machines.expected[i]) << "signature 0x" << std::hex << machines.signatures[i];
+        }
+        if (machines.platforms[i] == nullptr) continue;
+        const std::vector<std::string> platforms = PlatformLines(runs[i].dump);
+        EXPECT_FALSE(platforms.empty()) << "no \"Platform:\" line";
+        for (const std::string& platform : platforms) EXPECT_EQ(platform, machines.platforms[i]);
     }
 }
 
@@ -57,7 +87,7 @@ brand "Intel(R) Core(TM) i7-8700K CPU @ 3.70GHz"
 )";
 
 TEST(EndlessCpuidEnumerations, DoNotHangStartUp) {
-    if (!ScriptIsInstalled()) GTEST_SKIP() << "util-linux script is not installed";
+    if (!CannotRun().empty()) GTEST_SKIP() << CannotRun();
     const ProgramRun run = RunProgramOn(kEndlessEnumerations, kTimeLimitSeconds);
     ASSERT_TRUE(run.finished) << "start-up did not end";
     const std::vector<std::string> lines = ProcessorModelLines(run.dump);
