@@ -2,11 +2,11 @@
 
 const char* const kVersionText = "Ardentis v1.19.4";
 const char* const kUsageText =
-    "usage: ardentis [--dump [FILE] | --log [FORMAT] [--interval SECONDS] [--count N] [--output FILE] | --help | --version]";
+    "usage: ardentis [--kernel-interfaces] [--dump [FILE] | --log [FORMAT] [--interval SECONDS] [--count N] [--output FILE]] | --help | --version";
 const char* const kDefaultDumpPath = "./Ardentis-Dump.txt";
 
 const char* const kHelpText =
-    "usage: ardentis [--dump [FILE] | --log [FORMAT] [--interval SECONDS] [--count N] [--output FILE] | --help | --version]\n"
+    "usage: ardentis [--kernel-interfaces] [--dump [FILE] | --log [FORMAT] [--interval SECONDS] [--count N] [--output FILE]] | --help | --version\n"
     "\n"
     "Ardentis shows, once a second, every core's temperature and load, the clocks,\n"
     "multipliers, core voltages and package power of the machine's processors.\n"
@@ -24,6 +24,9 @@ const char* const kHelpText =
     "  --output FILE  write to FILE (default standard output): csv and json append,\n"
     "                 openmetrics replaces the file each interval (for the node exporter's\n"
     "                 textfile collector)\n"
+    "  --kernel-interfaces\n"
+    "                 without /dev/pelmix_drv, read the hardware through the kernel's\n"
+    "                 own interfaces (also: ARDENTIS_KERNEL_INTERFACES=1; see Driver)\n"
     "  --help         show this text and exit\n"
     "  --version      show the version and exit\n"
     "\n"
@@ -44,10 +47,17 @@ const char* const kHelpText =
     "                         red mark a core at its limit, yellow a throttling one\n"
     "\n"
     "Driver:\n"
-    "  Ardentis reads the hardware only through its kernel driver pelmix, over\n"
+    "  Ardentis reads the hardware through its kernel driver pelmix, over\n"
     "  /dev/pelmix_drv. Build the module from driver/linux/ in the Ardentis source tree\n"
     "  and load it as root; without it start-up ends with \"Initializing... Failed\"\n"
     "  and the reason on the next line.\n"
+    "  Without the module, --kernel-interfaces (or ARDENTIS_KERNEL_INTERFACES=1) runs\n"
+    "  the same driver code inside ardentis over the kernel's own interfaces, as root:\n"
+    "  MSRs through the msr driver (modprobe msr), PCI configuration space and ACPI\n"
+    "  tables from sysfs, device memory through /dev/mem, the PM timer through port\n"
+    "  I/O. The module is still used whenever it is loaded. A locked-down kernel\n"
+    "  (Secure Boot) refuses /dev/mem, port I/O and MSR and PCI writes: start-up names\n"
+    "  the readings that are unavailable then.\n"
     "\n"
     "The register dump file:\n"
     "  written whole or not at all: the dump goes into a new file beside FILE, which\n"
@@ -58,6 +68,8 @@ const char* const kHelpText =
     "Environment:\n"
     "  ARDENTIS_DEBUG=1  trace lines (SMU discovery and others) on standard error;\n"
     "                    without it the program writes none\n"
+    "  ARDENTIS_KERNEL_INTERFACES=1\n"
+    "                    as --kernel-interfaces\n"
     "\n"
     "Trying it out without the driver:\n"
     "  scripts/simrun -- build/ardentis        the monitor on a simulated machine\n"
@@ -90,8 +102,16 @@ bool IsFileWord(const std::string& word) {
 
 }  // namespace
 
-CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+CommandLine ParseCommandLine(const std::vector<std::string>& given) {
     CommandLine line;
+    std::vector<std::string> args;
+    for (const std::string& word : given) {
+        if (word == "--kernel-interfaces") {
+            line.kernelInterfaces = true;
+        } else {
+            args.push_back(word);
+        }
+    }
     if (args.empty()) {
         return line;
     }
@@ -122,6 +142,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         return Invalid("ardentis: unknown option '" + first + "'");
     } else {
         return Invalid("ardentis: unexpected argument '" + first + "'");
+    }
+    if (line.kernelInterfaces && (line.mode == RunMode::Version || line.mode == RunMode::Help)) {
+        return Invalid("ardentis: --kernel-interfaces goes with the monitor, --dump or --log");
     }
     if (args.size() > used) {
         return Invalid("ardentis: unexpected argument '" + args[used] + "'");

@@ -19,6 +19,9 @@ struct CommandLine {
     RunMode mode = RunMode::Monitor;
     // Where --dump writes; "-" is standard output.
     std::string dumpPath;
+    // --kernel-interfaces (anywhere): without "/dev/pelmix_drv", read through the kernel's own
+    // interfaces instead of failing.
+    bool kernelInterfaces = false;
     // For Log: format, interval, count and output.
     LogOptions log;
     // For Invalid: the one-line complaint.

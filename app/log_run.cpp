@@ -1,5 +1,6 @@
 #include "app/log_run.h"
 
+#include "app/driver_path.h"
 #include "app/log_format.h"
 #include "app/log_output.h"
 #include "app/log_readings.h"
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <iostream>
 
 namespace {
 
@@ -45,14 +47,15 @@ int Ended(int status) {
 
 }  // namespace
 
-int RunLog(const LogOptions& options) {
+int RunLog(const LogOptions& options, bool kernelInterfaces) {
     std::string error;
     auto output = LogOutput::Open(options.output, options.format == LogFormat::OpenMetrics, error);
     if (!output) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return kExitFailed;
     }
-    // Standard output carries only records: the start-up's failure goes to standard error.
+    // Standard output carries only records: what the start-up has to say goes to stderr.
+    ChooseDriverPath(kernelInterfaces, std::cerr, false);
     const StartupResult started = InitialiseSystem();
     if (!started.ok) {
         std::fprintf(stderr, "ardentis: Initializing... Failed\n%s\n", started.reason.c_str());

@@ -7,5 +7,6 @@
 
 // Runs until options.count records are written (0: until stopped), an ending signal arrives
 // (the record being taken is finished first; exit status 128 + the signal) or a write fails
-// (exit status 1). Start-up failures give 1.
-int RunLog(const LogOptions& options);
+// (exit status 1). Start-up failures give 1. kernelInterfaces: the user asked for the kernel's
+// own interfaces where there is no "/dev/pelmix_drv".
+int RunLog(const LogOptions& options, bool kernelInterfaces);

@@ -3,6 +3,7 @@
 #include "app/command_line.h"
 #include "app/display_state.h"
 #include "app/display_terminal.h"
+#include "app/driver_path.h"
 #include "app/key_loop.h"
 #include "app/log_run.h"
 #include "app/ncurses_cpu_information_element.h"
@@ -88,7 +89,9 @@ int EndStartup(int status) {
 
 // --dump [FILE]: the register dump without the display. A processor the vendor models do not
 // support is still dumped (through the generic model), for its owner to send in.
-int RunDump(const std::string& path) {
+int RunDump(const std::string& path, bool kernelInterfaces) {
+    // Standard output may be the dump itself: what the start-up has to say goes to stderr.
+    ChooseDriverPath(kernelInterfaces, std::cerr, false);
     const StartupResult access = CheckHardwareAccess();
     if (!access.ok) {
         std::fprintf(stderr, "%s\n", access.reason.c_str());
@@ -119,8 +122,9 @@ int RunDump(const std::string& path) {
     return EndStartup(result == 0 ? kExitOk : kExitFailed);
 }
 
-int RunMonitor() {
+int RunMonitor(bool kernelInterfaces) {
     Say(kWelcome, true);
+    ChooseDriverPath(kernelInterfaces, std::cout);
     Say("Initializing... ", false);
     const StartupResult started = InitialiseSystem();
     if (!started.ok) {
@@ -205,15 +209,15 @@ int RunArdentis(const std::vector<std::string>& args) {
             return kExitUsage;
         case RunMode::Dump:
             InstallStopSignals(false);
-            return RunDump(command.dumpPath);
+            return RunDump(command.dumpPath, KernelInterfacesAsked(command.kernelInterfaces));
         case RunMode::Log:
             InstallStopSignals(false);
-            return RunLog(command.log);
+            return RunLog(command.log, KernelInterfacesAsked(command.kernelInterfaces));
         case RunMode::Monitor:
             break;
     }
     InstallStopSignals(false);
-    return RunMonitor();
+    return RunMonitor(KernelInterfacesAsked(command.kernelInterfaces));
 }
 
 void UpdateAllPackages() {

@@ -1,5 +1,6 @@
 #include "app/startup_check.h"
 
+#include "app/driver_path.h"
 #include "driver/pelmix_ioctl.h"
 #include "model/system.h"
 #include "platform/cpuid_mutex.h"
@@ -14,9 +15,12 @@
 namespace {
 
 const std::string kDevice = "\"" PELMIX_DEVICE_PATH "\"";
-const std::string kNoDriver = "the pelmix driver is not loaded (" + kDevice +
-                              " does not exist): build and load it as root with \"make install\" in the Ardentis "
-                              "source tree (ardentis --help tells more)";
+// Also how to run without the module (the kernel-interface path, app/driver_path.h).
+std::string NoDriverText() {
+    return "the pelmix driver is not loaded (" + kDevice +
+           " does not exist): build and load it as root with \"make install\" in the Ardentis source tree, or " +
+           WithoutModuleHint() + " (ardentis --help tells more)";
+}
 
 StartupResult Failure(const std::string& text) {
     return StartupResult{false, "ardentis: " + text};
@@ -39,7 +43,7 @@ std::string ProcessorText() {
 std::string InitFailure(int status) {
     switch (status) {
         case kSystemDriverNotLoaded:
-            return kNoDriver;
+            return NoDriverText();
         case kSystemDriverVersionUnsupported: {
             const uint32_t version = System::Instance()->GetKernel()->GetDriverVersion();
             return "the pelmix driver is too old (version " + DriverVersionText(version) +
@@ -65,7 +69,7 @@ StartupResult CheckHardwareAccess() {
     }
     error = ardentis::DeviceOpenError();
     if (error == ENOENT) {
-        return Failure(kNoDriver);
+        return Failure(NoDriverText());
     }
     if (error == EACCES || error == EPERM) {
         return Failure(kDevice + " cannot be opened: " + std::strerror(error) +

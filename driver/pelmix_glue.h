@@ -1,5 +1,6 @@
 /* The kernel services pelmix-core calls. The core calls nothing else: a Linux module glue
- * implements these over the kernel API, and sim/ implements them over a simulated machine.
+ * implements these over the kernel API, host/ inside the program over the kernel's user
+ * interfaces, and sim/ over a simulated machine.
  * Every int result is 0 on success and nonzero otherwise unless stated. */
 #ifndef PELMIX_GLUE_H
 #define PELMIX_GLUE_H

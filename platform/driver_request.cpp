@@ -39,14 +39,27 @@ constexpr RequestMode kRequestModes[] = {
     {PELMIX_IOCTL_READ_MCHBAR, O_RDWR},
 };
 
+InProcessDispatch inProcess = nullptr;
+
 }  // namespace
 
-bool IsDevicePresent() {
+bool IsDeviceNodePresent() {
     struct stat node {};
     return stat(PELMIX_DEVICE_PATH, &node) == 0;
 }
 
+bool IsDevicePresent() {
+    return inProcess != nullptr || IsDeviceNodePresent();
+}
+
+void ServeRequestsInProcess(InProcessDispatch dispatch) {
+    inProcess = dispatch;
+}
+
 int DeviceOpenError() {
+    if (inProcess != nullptr) {
+        return 0;
+    }
     const int fd = open(PELMIX_DEVICE_PATH, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         return errno != 0 ? errno : EIO;
@@ -68,6 +81,9 @@ bool SendDriverRequest(uint32_t code, void* record) {
     const int flags = DriverRequestOpenFlags(code);
     if (flags < 0) {
         return false;
+    }
+    if (inProcess != nullptr) {
+        return inProcess(code, record) == 0;
     }
     const int fd = open(PELMIX_DEVICE_PATH, flags);
     if (fd < 0) {

@@ -12,6 +12,7 @@ TEST(CommandLine, EachFormFindsItsModeAndDumpFile) {
         std::vector<std::string> args;
         RunMode mode;
         std::string dumpPath;
+        bool kernelInterfaces = false;
     } cases[] = {
         {{}, RunMode::Monitor, ""},
         {{"--version"}, RunMode::Version, ""},
@@ -28,6 +29,14 @@ TEST(CommandLine, EachFormFindsItsModeAndDumpFile) {
         {{"--verbose"}, RunMode::Invalid, ""},
         {{"-"}, RunMode::Invalid, ""},
         {{"file"}, RunMode::Invalid, ""},
+        // --kernel-interfaces goes with the monitor and the dump, before or after.
+        {{"--kernel-interfaces"}, RunMode::Monitor, "", true},
+        {{"--kernel-interfaces", "--dump", "-"}, RunMode::Dump, "-", true},
+        {{"--dump", "r.txt", "--kernel-interfaces"}, RunMode::Dump, "r.txt", true},
+        {{"--dump", "--kernel-interfaces"}, RunMode::Dump, "./Ardentis-Dump.txt", true},
+        {{"--kernel-interfaces", "--help"}, RunMode::Invalid, ""},
+        {{"--version", "--kernel-interfaces"}, RunMode::Invalid, ""},
+        {{"--kernel-interfaces=1"}, RunMode::Invalid, ""},
     };
     for (const auto& c : cases) {
         std::string joined;
@@ -35,6 +44,9 @@ TEST(CommandLine, EachFormFindsItsModeAndDumpFile) {
         SCOPED_TRACE(joined);
         const CommandLine line = ParseCommandLine(c.args);
         EXPECT_EQ(line.mode, c.mode);
+        if (c.mode != RunMode::Invalid) {
+            EXPECT_EQ(line.kernelInterfaces, c.kernelInterfaces);
+        }
         if (c.mode == RunMode::Dump) {
             EXPECT_EQ(line.dumpPath, c.dumpPath);
         }

@@ -24,6 +24,7 @@ TEST(LogOptions, EachFormTakesItsFormatIntervalCountAndOutput) {
         {{"--log", "csv", "--interval", "0.5", "--count", "3"}, true, LogFormat::Csv, 500, 3, "-"},
         {{"--log", "--count=2", "--interval=2.25", "--output=-"}, true, LogFormat::Csv, 2250, 2, "-"},
         {{"--log", "--interval", "86400"}, true, LogFormat::Csv, 86400000, 0, "-"},
+        {{"--kernel-interfaces", "--log", "json", "--count", "1"}, true, LogFormat::Json, 1000, 1, "-"},
         {{"--log", "xml"}, false, {}, 0, 0, ""},
         {{"--log=", "--count", "1"}, false, {}, 0, 0, ""},
         {{"--log", "--interval", "0"}, false, {}, 0, 0, ""},          // no busy loop

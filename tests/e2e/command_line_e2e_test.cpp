@@ -74,9 +74,26 @@ TEST(CommandLine, DumpGoesToStandardOutputOrAFileWithoutTheDisplay) {
 TEST(CommandLine, WithoutATerminalTheDisplayIsRefusedInOneLine) {
     const ProgramRun run = Shell(e2e::Monitor("intel-desktop") + " < /dev/null");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "Welcome to Ardentis v1.19.4 for Linux!\nInitializing... OK\n");
+    EXPECT_EQ(run.out, "Welcome to Ardentis v1.19.4 for Linux!\nDriver: pelmix module (/dev/pelmix_drv)\nInitializing... OK\n");
     EXPECT_EQ(Lines(run.err), 1) << run.err;
     EXPECT_NE(run.err.find("terminal"), std::string::npos) << run.err;
+}
+
+// "/dev/pelmix_drv" is always preferred: asking for the kernel's interfaces (flag or variable)
+// changes nothing where the node exists, and a dump keeps its standard error clean.
+TEST(CommandLine, TheModuleIsPreferredOverTheKernelInterfaces) {
+    for (const std::string& asked : {std::string("--kernel-interfaces"), std::string()}) {
+        SCOPED_TRACE(asked);
+        const ProgramRun run =
+            Shell("ARDENTIS_KERNEL_INTERFACES=1 " + e2e::Monitor("intel-desktop", asked) + " < /dev/null");
+        EXPECT_EQ(run.out, "Welcome to Ardentis v1.19.4 for Linux!\nDriver: pelmix module (/dev/pelmix_drv)\n"
+                           "Initializing... OK\n");
+    }
+    const ProgramRun dump = Shell(e2e::Monitor("intel-desktop", "--kernel-interfaces --dump -"));
+    EXPECT_EQ(dump.status, 0);
+    EXPECT_EQ(dump.out.rfind("Ardentis v1.19.4 for Linux\n", 0), 0u);
+    EXPECT_NE(dump.out.find("Number of cores: 8"), std::string::npos);
+    EXPECT_EQ(dump.err, "");
 }
 
 TEST(CommandLine, ATerminalTypeWithoutTerminfoEntryIsOneLine) {

@@ -17,6 +17,9 @@ using e2e::Shell;
 using e2e::Shm;
 
 const std::string kFailedStart = "Welcome to Ardentis v1.19.4 for Linux!\nInitializing... Failed\n";
+// Where the driver node exists, start-up names it first.
+const std::string kFailedStartWithNode =
+    "Welcome to Ardentis v1.19.4 for Linux!\nDriver: pelmix module (/dev/pelmix_drv)\nInitializing... Failed\n";
 
 TEST(RefusedRuns, WithoutTheDriverTheReasonSaysHowToGetIt) {
     if (access("/dev/pelmix_drv", F_OK) == 0) GTEST_SKIP() << "a pelmix driver is loaded on this machine";
@@ -53,7 +56,7 @@ TEST(RefusedRuns, AnUnprivilegedUserBesideRootsLockObjectsIsToldWhyAndSeesNoValu
         std::string arguments;
         std::string out;
     } cases[] = {
-        {"monitor", "< /dev/null", kFailedStart},
+        {"monitor", "< /dev/null", kFailedStartWithNode},
         {"dump to standard output", "--dump -", ""},
     };
     for (const auto& c : cases) {
@@ -86,7 +89,7 @@ TEST(RefusedRuns, ADriverServingRootOnlyRefusesAnUnprivilegedUser) {
         "setpriv --reuid=65534 --regid=65534 --clear-groups " + e2e::kBuild + "/ardentis < /dev/null\n"
         "echo \"status $?\"\n";
     const ProgramRun run = Shell(script, Shm::Private);
-    EXPECT_EQ(run.out, kFailedStart + "status 1\n");
+    EXPECT_EQ(run.out, kFailedStartWithNode + "status 1\n");
     EXPECT_EQ(run.err,
               "ardentis: \"/dev/pelmix_drv\" cannot be opened: Permission denied (the pelmix driver serves root "
               "only: run ardentis as root)\n");
@@ -96,7 +99,7 @@ TEST(RefusedRuns, AProcessorNoModelKnowsIsNamedAndStillDumped) {
     const std::string machine = e2e::kSource + "/tests/e2e/machines/cyrix-6x86mx.machine";
     const ProgramRun monitor = Shell(e2e::Monitor(machine) + " < /dev/null");
     EXPECT_EQ(monitor.status, 1);
-    EXPECT_EQ(monitor.out, kFailedStart);
+    EXPECT_EQ(monitor.out, kFailedStartWithNode);
     EXPECT_EQ(monitor.err,
               "ardentis: no supported processor was found on this machine (CyrixInstead, CPUID 0x600)\n");
 
