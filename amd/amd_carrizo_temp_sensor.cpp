@@ -14,7 +14,7 @@ constexpr int64_t kEighthDegree = 125;
 AmdCarrizoTempSensor::AmdCarrizoTempSensor(std::shared_ptr<AmdCpuNode> node)
     : AmdSmuTempSensor(kKind, "Tctl Temperature", std::move(node)) {}
 
-bool AmdCarrizoTempSensor::Update(IKernelMode*) {
+bool AmdCarrizoTempSensor::Read(IKernelMode*) {
     uint32_t current = 0;
     if (!node || !node->ReadCachedSmn(AmdCarrizoApuNode::kThermalBlock, AmdCarrizoApuNode::kCurrentTemperature,
                                       current)) {

@@ -12,5 +12,5 @@ public:
     explicit AmdCarrizoTempSensor(std::shared_ptr<AmdCpuNode> node);
 
     // False, keeping the last value, when the node has no such register or it reads all ones.
-    bool Update(IKernelMode* kernel) override;
+    bool Read(IKernelMode* kernel) override;
 };

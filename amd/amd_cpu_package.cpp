@@ -10,9 +10,9 @@ constexpr uint16_t kFirstNodeFamily = 0x0F;
 }  // namespace
 
 AmdCpuPackage::AmdCpuPackage(int packageNumber, const CpuIdentification* cpuId, std::vector<AmdNodeRecord> nodes,
-                             IKernelMode* kernel)
+                             IKernelMode* kernel, std::shared_ptr<CThreadIndex> topology)
     : CpuPackage(static_cast<uintptr_t>(packageNumber), amd::PackageNameFromBrand(cpuId->brand), cpuId,
-                 cpuId->family < kFirstNodeFamily, ardentis::KernelOrProcess(kernel)),
+                 cpuId->family < kFirstNodeFamily, ardentis::KernelOrProcess(kernel), std::move(topology)),
       nodes(std::move(nodes)) {}
 
 AmdCpuPackage::~AmdCpuPackage() = default;
@@ -44,7 +44,7 @@ std::vector<const AmdCpuNode::MailboxData*> AmdCpuPackage::GetMailboxData() cons
 }
 
 std::vector<CThreadIndex::CThreadInfo>* AmdCpuPackage::PackageRecords() {
-    auto& packageMap = threadIndex.GetPackageMap();
+    auto& packageMap = threadIndex->GetPackageMap();
     const auto it = packageMap.find(GetPackageNumber());
     return it != packageMap.end() ? &it->second : nullptr;
 }

@@ -14,7 +14,7 @@ public:
     // nodes: the package's nodes in node order. kernel: the program's hardware access unless a
     // test hands in another.
     AmdCpuPackage(int packageNumber, const CpuIdentification* cpuId, std::vector<AmdNodeRecord> nodes,
-                  IKernelMode* kernel = nullptr);
+                  IKernelMode* kernel = nullptr, std::shared_ptr<CThreadIndex> topology = nullptr);
     ~AmdCpuPackage() override;
 
     // The brand without graphics part, core-count word, "Processor" and "(tm)".

@@ -19,7 +19,7 @@ std::string NameOf(int node) {
 AmdK10TempSensor::AmdK10TempSensor(int node, const PciConfigRequest& function3)
     : SensorTemperature(NameOf(node), kKind), address(function3) {}
 
-bool AmdK10TempSensor::Update(IKernelMode* kernel) {
+bool AmdK10TempSensor::Read(IKernelMode* kernel) {
     if (kernel == nullptr) return false;
     PciConfigRequest request = address;
     request.offset = amd::kF3ReportedTemperature;

@@ -11,7 +11,7 @@ public:
     AmdK10TempSensor(int node, const PciConfigRequest& function3);
 
     // False, keeping the last value, when F3xA4 cannot be read or reads all ones.
-    bool Update(IKernelMode* kernel) override;
+    bool Read(IKernelMode* kernel) override;
     bool IsThrottling() override;
     bool IsCritical() override;
     bool HasWarning() override;

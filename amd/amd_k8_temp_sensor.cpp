@@ -32,7 +32,7 @@ AmdK8TempSensor::AmdK8TempSensor(const PciConfigRequest& function3, const CpuIde
     address.offset = amd::kF3ThermtripStatus;
 }
 
-bool AmdK8TempSensor::Update(IKernelMode* kernel) {
+bool AmdK8TempSensor::Read(IKernelMode* kernel) {
     if (kernel == nullptr) return false;
     PciConfigRequest request = address;
     if (!kernel->ReadPciConfig(&request)) return false;

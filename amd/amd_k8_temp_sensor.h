@@ -17,7 +17,7 @@ public:
 
     // False, keeping the last value, when a PCI access fails or the sensor is not ready
     // (temperature byte 0xFF).
-    bool Update(IKernelMode* kernel) override;
+    bool Read(IKernelMode* kernel) override;
     bool IsThrottling() override;
     bool IsCritical() override;
     bool HasWarning() override;

@@ -28,9 +28,9 @@ std::shared_ptr<CpuHardwareProvider> NewProvider(const CpuIdentification& id, IK
 }  // namespace
 
 AmdLegacyPackage::AmdLegacyPackage(int packageNumber, const CpuIdentification* cpuId, bool legacyTopology,
-                                   IKernelMode* kernel)
+                                   IKernelMode* kernel, std::shared_ptr<CThreadIndex> topology)
     : CpuPackage(static_cast<uintptr_t>(packageNumber), cpuId->brand, cpuId, legacyTopology,
-                 ardentis::KernelOrProcess(kernel)) {}
+                 ardentis::KernelOrProcess(kernel), std::move(topology)) {}
 
 std::string AmdLegacyPackage::FormatName(const std::string& brand) {
     return brand;
@@ -38,7 +38,7 @@ std::string AmdLegacyPackage::FormatName(const std::string& brand) {
 
 // Every logical processor is a core of its own.
 int AmdLegacyPackage::BuildTopology() {
-    auto& packageMap = threadIndex.GetPackageMap();
+    auto& packageMap = threadIndex->GetPackageMap();
     const auto records = packageMap.find(static_cast<int>(source));
     if (records != packageMap.end()) {
         BuildSingleThreadCores(records->second, affinity, cores, [this]() { return NewProvider(*cpuId, kernel); });

@@ -6,7 +6,7 @@
 class AmdLegacyPackage : public CpuPackage {
 public:
     AmdLegacyPackage(int packageNumber, const CpuIdentification* cpuId, bool legacyTopology,
-                     IKernelMode* kernel = nullptr);
+                     IKernelMode* kernel = nullptr, std::shared_ptr<CThreadIndex> topology = nullptr);
 
     // The brand string unchanged.
     std::string FormatName(const std::string& brand) override;

@@ -41,6 +41,10 @@ constexpr uint32_t kNodesPerProcessorMask = 7;
 constexpr uint32_t kNorthbridgeCapabilities = 0xE8;
 constexpr uint32_t kMultiNodeCapable = 1u << 29;
 
+constexpr const char* kNoNodesNotice =
+    "AMD sensors not available: no node found (data-fabric or northbridge functions at PCI 00:18.0-00:1F.7 "
+    "with their root complexes), as inside a virtual machine; temperatures and SMU values are not read";
+
 bool NeedsRootComplexes(const CpuIdentification& id) {
     const bool carrizoClass = id.family == kFamily15h && id.model >= 0x60 && id.model <= 0x7F;
     return id.family > kFamily16h || carrizoClass;
@@ -110,34 +114,51 @@ int AmdSystem::NodesPerPackage(const std::vector<AmdNodeRecord>& nodes) {
     return 1;
 }
 
+std::shared_ptr<CpuPackage> AmdSystem::NewPackage(int number, std::vector<AmdNodeRecord> nodes,
+                                                  const std::shared_ptr<CThreadIndex>& topology) {
+    if (cpuId.family > kFamily16h) {
+        return std::make_shared<AmdZenPackage>(number, &cpuId, std::move(nodes), kernel, topology);
+    }
+    if (cpuId.family == kFamilyK8) {
+        return std::make_shared<AmdK8Package>(number, &cpuId, std::move(nodes), kernel, topology);
+    }
+    return std::make_shared<AmdK10Package>(number, &cpuId, std::move(nodes), kernel, topology);
+}
+
 int AmdSystem::CreatePackages() {
+    const auto loads = std::make_shared<CSysInfo>();
     if (cpuId.family < kFamilyK8) {
-        CThreadIndex index(kernel, true);
-        for (const auto& [number, records] : index.GetPackageMap()) {
+        const auto index = std::make_shared<CThreadIndex>(kernel, true);
+        for (const auto& [number, records] : index->GetPackageMap()) {
             (void)records;
-            auto package = std::make_shared<AmdLegacyPackage>(number, &cpuId, true, kernel);
+            auto package = std::make_shared<AmdLegacyPackage>(number, &cpuId, true, kernel, index);
+            package->ShareLoadSampler(loads, packages.empty());
             packages.push_back(package);
             package->Initialize();
         }
         return kSystemOk;
     }
+    // One walk of the processors serves every package.
+    const auto topology = std::make_shared<CThreadIndex>(kernel, false);
     const std::vector<AmdNodeRecord> nodes = ScanNodes();
+    // Zen reads identification, clocks and power from the processor's own registers; the older
+    // families read their cores through the northbridge and show nothing without one.
+    if (nodes.empty() && cpuId.family > kFamily16h) {
+        notices.push_back(kNoNodesNotice);
+        for (const auto& [number, records] : topology->GetPackageMap()) {
+            (void)records;
+            packages.push_back(NewPackage(number, {}, topology));
+        }
+    }
     const size_t perPackage = static_cast<size_t>(std::max(1, NodesPerPackage(nodes)));
     const size_t count = (nodes.size() + perPackage - 1) / perPackage;
     for (size_t i = 0; i < count; ++i) {
         const auto first = nodes.begin() + static_cast<std::ptrdiff_t>(i * perPackage);
         const auto last = nodes.begin() + static_cast<std::ptrdiff_t>(std::min(nodes.size(), (i + 1) * perPackage));
-        std::vector<AmdNodeRecord> own(first, last);
-        const int number = static_cast<int>(i);
-        if (cpuId.family > kFamily16h) {
-            packages.push_back(std::make_shared<AmdZenPackage>(number, &cpuId, std::move(own), kernel));
-        } else if (cpuId.family == kFamilyK8) {
-            packages.push_back(std::make_shared<AmdK8Package>(number, &cpuId, std::move(own), kernel));
-        } else {
-            packages.push_back(std::make_shared<AmdK10Package>(number, &cpuId, std::move(own), kernel));
-        }
+        packages.push_back(NewPackage(static_cast<int>(i), std::vector<AmdNodeRecord>(first, last), topology));
     }
     for (const auto& package : packages) {
+        package->ShareLoadSampler(loads, package == packages.front());
         package->Initialize();
     }
     return kSystemOk;

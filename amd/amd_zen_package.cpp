@@ -36,8 +36,8 @@ std::vector<CorePlace> CorePlacesOf(const std::vector<CThreadIndex::CThreadInfo>
 }  // namespace
 
 AmdZenPackage::AmdZenPackage(int packageNumber, const CpuIdentification* cpuId, std::vector<AmdNodeRecord> nodes,
-                             IKernelMode* kernel)
-    : AmdCpuPackage(packageNumber, cpuId, std::move(nodes), kernel) {}
+                             IKernelMode* kernel, std::shared_ptr<CThreadIndex> topology)
+    : AmdCpuPackage(packageNumber, cpuId, std::move(nodes), kernel, std::move(topology)) {}
 
 AmdZenPackage::~AmdZenPackage() = default;
 

@@ -20,7 +20,7 @@ class AmdK17CpuHardwareProvider;
 class AmdZenPackage : public AmdCpuPackage {
 public:
     AmdZenPackage(int packageNumber, const CpuIdentification* cpuId, std::vector<AmdNodeRecord> nodes,
-                  IKernelMode* kernel = nullptr);
+                  IKernelMode* kernel = nullptr, std::shared_ptr<CThreadIndex> topology = nullptr);
     ~AmdZenPackage() override;
 
     // Under "CPUIDSDK", "Access_PCI", "Access_ATI_I2C", "AMDRyzenMasterMutex": registers of

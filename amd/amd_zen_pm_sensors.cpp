@@ -28,7 +28,7 @@ std::shared_ptr<Derived> AmdZenPmSensor<Derived, Base>::ForCore(int corePosition
 }
 
 template <class Derived, class Base>
-bool AmdZenPmSensor<Derived, Base>::Update(IKernelMode*) {
+bool AmdZenPmSensor<Derived, Base>::Read(IKernelMode*) {
     // The table's entry count is fixed by its first read, so an entry inside it stays inside.
     if (!table || offset < 0 || coreSlot < 0 || offset + coreSlot >= int64_t{table->GetLength()}) {
         return false;
@@ -43,7 +43,7 @@ bool AmdZenPmSensor<Derived, Base>::Update(IKernelMode*) {
 
 template <class Derived, class Base>
 bool AmdZenPmSensor<Derived, Base>::IsUsable() {
-    return Update(nullptr) && this->value > 0;
+    return this->Update(nullptr) && this->value > 0;
 }
 
 template class AmdZenPmSensor<AmdZenPmPowerSensor, SensorPower>;

@@ -37,7 +37,7 @@ public:
 
     // value = (int64)(entry x scale), the product taken in single precision; false (value
     // unchanged) when the entry lies outside the table or holds no number that fits.
-    bool Update(IKernelMode* kernel) override;
+    bool Read(IKernelMode* kernel) override;
     // True when the entry lies inside the table and reads as a value above 0. Asked once,
     // right after construction.
     bool IsUsable();

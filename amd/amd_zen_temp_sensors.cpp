@@ -42,7 +42,7 @@ AmdZenTctlTempSensor::AmdZenTctlTempSensor(std::shared_ptr<AmdCpuNode> node, boo
     }
 }
 
-bool AmdZenTctlTempSensor::Update(IKernelMode*) {
+bool AmdZenTctlTempSensor::Read(IKernelMode*) {
     uint32_t v = 0;
     if (!node || !node->ReadCachedSmn(SMN_THM_BLOCK, THM_TCTL, v)) {
         return false;
@@ -74,7 +74,7 @@ uint32_t AmdZenDieTempSensor::RegisterOffset() const {
     return static_cast<uint32_t>(4 * static_cast<int64_t>(slot) + registerBase) & kSmnOffsetMask;
 }
 
-bool AmdZenDieTempSensor::Update(IKernelMode*) {
+bool AmdZenDieTempSensor::Read(IKernelMode*) {
     uint32_t v = 0;
     if (!node || !node->ReadCachedSmn(SMN_THM_BLOCK, RegisterOffset(), v) || v == kAbsent ||
         (v & THM_CCD_TEMP_VALID) == 0) {

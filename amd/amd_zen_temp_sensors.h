@@ -27,7 +27,7 @@ public:
 
     // offset: thousandths of a degree subtracted from Tctl (the Tdie offset).
     AmdZenTctlTempSensor(std::shared_ptr<AmdCpuNode> node, bool isDie, uint8_t nodeNumber, int64_t offset);
-    bool Update(IKernelMode* kernel) override;
+    bool Read(IKernelMode* kernel) override;
 
 private:
     int64_t offset;
@@ -38,7 +38,7 @@ class AmdZenDieTempSensor : public AmdSmuTempSensor {
 public:
     AmdZenDieTempSensor(std::shared_ptr<AmdCpuNode> node, uint8_t slot, int64_t registerBase, int64_t offset);
     // False unless the register reads with its valid bit.
-    bool Update(IKernelMode* kernel) override;
+    bool Read(IKernelMode* kernel) override;
     // One Update; its answer decides whether the package keeps the sensor.
     void Probe(IKernelMode* kernel);
     bool IsValidAtCreation() const { return validAtCreation; }

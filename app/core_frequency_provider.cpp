@@ -9,6 +9,11 @@
 
 namespace {
 
+// The sensor's reading, 0 without one.
+int64_t ReadingOf(const std::shared_ptr<Sensor>& sensor) {
+    return sensor ? sensor->GetReading().value_or(0) : 0;
+}
+
 bool HasEffectiveFrequencySensor(CpuPackage& package) {
     for (const auto& field : package.GetInfoFields(InfoFieldType::Frequency)) {
         auto sensor = std::dynamic_pointer_cast<TypedSensor>(field);
@@ -21,8 +26,9 @@ bool HasEffectiveFrequencySensor(CpuPackage& package) {
 
 }  // namespace
 
-GenericCoreFrequencyProvider::GenericCoreFrequencyProvider(const std::vector<std::shared_ptr<CpuPackage>>* packages)
-    : packages_(packages) {
+GenericCoreFrequencyProvider::GenericCoreFrequencyProvider(const std::vector<std::shared_ptr<CpuPackage>>* packages,
+                                                           int64_t measuredClock)
+    : packages_(packages), measuredClock_(measuredClock) {
     if (packages_->empty()) {
         return;
     }
@@ -62,18 +68,20 @@ FrequencyInfo GenericCoreFrequencyProvider::GetFrequencyInfo(int packageIndex, i
             if (fastest == nullptr) {
                 fastest = thread.get();
             } else if (fastest->frequencySensor && thread->frequencySensor &&
-                       thread->frequencySensor->GetValue() > fastest->frequencySensor->GetValue()) {
+                       ReadingOf(thread->frequencySensor) > ReadingOf(fastest->frequencySensor)) {
                 fastest = thread.get();
             }
         }
     }
     if (fastest != nullptr) {
-        if (fastest->frequencySensor) {
-            info.frequency = fastest->frequencySensor->GetValue();
-        }
-        if (fastest->ratioSensor) {
-            info.ratio = fastest->ratioSensor->GetValue();
-        }
+        info.frequency = ReadingOf(fastest->frequencySensor);
+        info.ratio = ReadingOf(fastest->ratioSensor);
+    }
+    if (info.frequency <= 0 && measuredClock_ > 0) {
+        // No multiplier gives a clock (a processor without one, or none read): the measured
+        // clock stands alone.
+        info.frequency = measuredClock_;
+        info.ratio = 0;
     }
     return info;
 }

@@ -25,11 +25,14 @@ public:
 };
 
 // The package answer is the fastest thread's clock with its own multiplier, so the pair shown
-// always belongs together; the effective clock is the highest core's.
+// always belongs together; the effective clock is the highest core's. Figures whose sensor has
+// no reading are 0.
 class GenericCoreFrequencyProvider : public ICoreFrequencyProvider {
 public:
-    // packages must outlive the provider.
-    explicit GenericCoreFrequencyProvider(const std::vector<std::shared_ptr<CpuPackage>>* packages);
+    // packages must outlive the provider. measuredClock (thousandths of a MHz, 0 for none): the
+    // processor clock measured at start-up, the package's frequency when no multiplier gives one.
+    explicit GenericCoreFrequencyProvider(const std::vector<std::shared_ptr<CpuPackage>>* packages,
+                                          int64_t measuredClock = 0);
 
     bool HasEffectiveClock() override { return effectiveClock_; }
     FrequencyInfo GetFrequencyInfo(int packageIndex, int coreIndex) override;
@@ -38,5 +41,6 @@ public:
 private:
     const std::vector<std::shared_ptr<CpuPackage>>* packages_;
     std::shared_ptr<SystemBusProvider> busProvider_;
+    int64_t measuredClock_;
     bool effectiveClock_ = false;
 };

@@ -24,11 +24,12 @@ int64_t GenericCoreVidProvider::GetVid(int packageIndex, int coreIndex) {
         return 0;
     }
     const auto& list = entry->second;
+    const auto reading = [](const auto& sensor) { return sensor->GetReading().value_or(0); };
     if (coreIndex < 0) {
-        return ardentis::MaximumOf(list, [](const auto& sensor) { return sensor->GetValue(); });
+        return ardentis::MaximumOf(list, reading);
     }
     if (static_cast<size_t>(coreIndex) < list.size()) {
-        return list[static_cast<size_t>(coreIndex)]->GetValue();
+        return reading(list[static_cast<size_t>(coreIndex)]);
     }
     return 0;
 }

@@ -70,6 +70,10 @@ std::string TemperatureCell(int64_t value, int precision, bool warning) {
     return " " + Temperature(value, precision) + " " + (warning ? "(!) " : "");
 }
 
+std::string NotAvailableCell() {
+    return " N/A ";
+}
+
 std::string Load(int64_t value, int precision) {
     return Printed(" %.*f%% ", Digits(precision), static_cast<double>(Thousandths(std::max<int64_t>(value, 0))));
 }

@@ -13,6 +13,8 @@ namespace display_text {
 std::string Temperature(int64_t value, int precision);
 // " " + temperature + " " + "(!) " when warning.
 std::string TemperatureCell(int64_t value, int precision, bool warning);
+// " N/A ": a field whose sensor has no reading.
+std::string NotAvailableCell();
 // " " + max(value, 0) / 1000 + "% ".
 std::string Load(int64_t value, int precision);
 // " " + number + "W ", " N/A" for a negative value; precision 1 marks [0.05, 0.1) with "<".

@@ -21,11 +21,25 @@ void KeyLoop::ScrollElements(int delta) {
     }
 }
 
+int KeyLoop::ScrollTarget(int key) const {
+    const int offset = display_.scrollOffset;
+    // The content's last row on the window's last line; 0 when it all fits.
+    const int bottom = std::min(0, LINES - contentHeight_);
+    switch (key) {
+        case KEY_UP: return std::min(0, offset + 1);
+        case KEY_DOWN: return std::max(bottom, offset - 1);
+        case KEY_PPAGE: return std::min(0, offset + LINES);
+        case KEY_NPAGE: return std::max(bottom, offset - LINES);
+        case KEY_HOME: return 0;
+        case KEY_END: return bottom;
+        default: return offset;
+    }
+}
+
 bool KeyLoop::HandleKey(int key) {
-    if (key == KEY_UP && display_.scrollOffset < 0) {
-        ScrollElements(+1);
-    } else if (key == KEY_DOWN && LINES - contentHeight_ < display_.scrollOffset) {
-        ScrollElements(-1);
+    const int target = ScrollTarget(key);
+    if (target != display_.scrollOffset) {
+        ScrollElements(target - display_.scrollOffset);
     } else if (key != KEY_RESIZE) {
         return false;
     }
@@ -42,11 +56,28 @@ void KeyLoop::FullRedraw() {
     previousLines_ = LINES;
     werase(display_.window);
     wresize(display_.window, LINES, COLS);
+    FitElementsToWidth();
     refresh();
     for (const auto& element : display_.elements) {
         element->Draw();
     }
     wrefresh(display_.window);
+}
+
+void KeyLoop::FitElementsToWidth() {
+    // An element that grew or shrank moves every element below it.
+    int shift = 0;
+    for (const auto& element : display_.elements) {
+        if (shift != 0) {
+            element->Scroll(shift);
+        }
+        shift += element->FitWidth();
+    }
+    contentHeight_ += shift;
+    const int bottom = std::min(0, LINES - contentHeight_);
+    if (display_.scrollOffset < bottom) {
+        ScrollElements(bottom - display_.scrollOffset);
+    }
 }
 
 void KeyLoop::Run(const std::function<int()>& readKey, const std::function<void()>& onTick) {

@@ -3,6 +3,7 @@
 #include "amd/amd_zen_package.h"
 #include "app/amd_zen_temp_load_provider.h"
 #include "app/info_fields_as.h"
+#include "app/temp_load_provider.h"
 #include "model/cpu_package.h"
 #include "model/sensor_types.h"
 
@@ -21,7 +22,9 @@ NcursesAmdZenTempLoadElement::NcursesAmdZenTempLoadElement(WINDOW* window, std::
 
 int NcursesAmdZenTempLoadElement::Layout(int row) {
     startRow = row;
-    height = 1;
+    // A line with neither a temperature nor a load has nothing to show: it takes no row (a CCD
+    // without a sensor of its own, whose cores still get their lines).
+    height = provider->GetTemperatureSensor() != nullptr || provider->GetLoadSource() != nullptr ? 1 : 0;
     auto* zen = dynamic_cast<AmdZenTempLoadProvider*>(provider.get());
     if (level != kTopLevel || zen == nullptr || zen->GetCcd() == nullptr || !provider->HasNestedLines()) {
         return height;
@@ -39,6 +42,7 @@ int NcursesAmdZenTempLoadElement::Layout(int row) {
 
 void NcursesAmdZenTempLoadElement::Draw() {
     std::lock_guard<std::recursive_mutex> hold(mutex);
+    ForgetShownValues();
     if (SensorTemperature* sensor = provider->GetTemperatureSensor()) {
         if (level == kTopLevel) {
             mvwprintw(window, Top(), 1, "%.11s:", sensor->GetName().c_str());
@@ -99,7 +103,18 @@ int NcursesAmdZenCpuPackageElement::LayoutZen(int row, const Block<AmdCcd>& ccds
     const auto addSensor = [&](SensorTemperature* sensor) {
         lines.push_back(std::make_shared<NcursesTempLoadElement>(window, std::make_shared<AmdZenTempLoadProvider>(sensor)));
     };
-    if (hasCcdTemperatures) {
+    if (temperatures.empty()) {
+        // No sensor at all (no node: a virtual machine): one line per core with its load.
+        int number = 0;
+        for (const auto& [ccdKey, ccd] : ccds.children) {
+            for (const auto& [complexKey, complex] : ccd->children) {
+                for (const auto& [coreKey, core] : complex->children) {
+                    lines.push_back(std::make_shared<NcursesTempLoadElement>(
+                        window, std::make_shared<GenericTempLoadProvider>(core.get(), "Core #" + std::to_string(number++))));
+                }
+            }
+        }
+    } else if (hasCcdTemperatures) {
         for (const auto& sensor : temperatures) {
             if (sensor->GetKind() == kKindTctl || sensor->GetKind() == kKindTdie) addSensor(sensor.get());
         }

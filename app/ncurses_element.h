@@ -18,6 +18,9 @@ public:
     virtual void Draw() = 0;
     // Moves the element by delta rows (negative: up).
     virtual void Scroll(int delta) { scrollOffset += delta; }
+    // Fits the element to the window's width after a resize; returns how many rows its height
+    // grew by (negative: shrank). Most elements keep their height.
+    virtual int FitWidth() { return 0; }
 
     // The box around the element, spanning the whole window width.
     void DrawFrame();

@@ -15,6 +15,8 @@ constexpr int kCurrentWidth = 11;  // " 100°C (!) "
 constexpr int kCellWidth = 7;      // " 100°C "
 constexpr int kPowerWidth = 8;     // " 100.0W "
 constexpr int kLoadWidth = 6;      // " 100% "
+// What the current-value field remembers for a sensor without a reading.
+constexpr int64_t kNoReading = INT64_MIN;
 
 }  // namespace
 
@@ -41,6 +43,8 @@ void NcursesTempLoadElement::Draw() {
     ForgetShownValues();
     if (SensorTemperature* sensor = provider->GetTemperatureSensor()) {
         ncurses_text::Put(window, Top(), 1, sensor->GetName().substr(0, 11) + ":");
+    } else if (const std::string label = provider->GetLabel(); !label.empty()) {
+        ncurses_text::Put(window, Top(), 1, label.substr(0, 11) + ":");
     }
 }
 
@@ -58,26 +62,34 @@ void NcursesTempLoadElement::Refresh() {
     if (sensor == nullptr) {
         return;
     }
-    const int64_t value = sensor->GetValue();
+    // A sensor without a reading shows "N/A", and its statistics hold readings only.
+    const bool available = sensor->IsAvailable();
+    const int64_t value = available ? sensor->GetValue() : kNoReading;
     short pair = 0;
-    if (has_colors()) {
+    if (available && has_colors()) {
         if (sensor->IsCritical()) {
             pair = criticalPair;
         } else if (sensor->IsThrottling()) {
             pair = warningPair;
         }
     }
-    statistics.Add(static_cast<int32_t>(value));
-    const bool warning = sensor->HasWarning() || sensor->IsCritical();
+    if (available) {
+        statistics.Add(static_cast<int32_t>(value));
+    }
+    const bool warning = available && (sensor->HasWarning() || sensor->IsCritical());
     if (shownCurrent_.Changes({value, warning, pair})) {
         if (pair > 0) wattr_on(window, COLOR_PAIR(pair), nullptr);
-        Padded(window, top, kValueColumn, kCurrentWidth, display_text::TemperatureCell(value, 0, warning));
+        Padded(window, top, kValueColumn, kCurrentWidth,
+               available ? display_text::TemperatureCell(value, 0, warning) : display_text::NotAvailableCell());
         if (pair > 0) wattr_off(window, COLOR_PAIR(pair), nullptr);
     }
     if (shownStatistics_.Changes({statistics.minimum, statistics.maximum, statistics.average})) {
-        Padded(window, top, StatisticsColumn(window, 0), kCellWidth, display_text::TemperatureCell(statistics.minimum, 0, false));
-        Padded(window, top, StatisticsColumn(window, 1), kCellWidth, display_text::TemperatureCell(statistics.maximum, 0, false));
-        Padded(window, top, StatisticsColumn(window, 2), kCellWidth, display_text::TemperatureCell(statistics.average, 0, false));
+        const auto cell = [&](int32_t figure) {
+            return statistics.count > 0 ? display_text::TemperatureCell(figure, 0, false) : display_text::NotAvailableCell();
+        };
+        Padded(window, top, StatisticsColumn(window, 0), kCellWidth, cell(statistics.minimum));
+        Padded(window, top, StatisticsColumn(window, 1), kCellWidth, cell(statistics.maximum));
+        Padded(window, top, StatisticsColumn(window, 2), kCellWidth, cell(statistics.average));
     }
 }
 

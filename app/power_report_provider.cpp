@@ -9,8 +9,9 @@ namespace {
 
 constexpr int64_t kMissing = -1;
 
+// A sensor's reading; missing when there is no sensor or it has no reading.
 int64_t ValueOr(const std::shared_ptr<Sensor>& sensor) {
-    return sensor ? sensor->GetValue() : kMissing;
+    return sensor ? sensor->GetReading().value_or(kMissing) : kMissing;
 }
 
 std::vector<std::shared_ptr<TypedSensor>> PowerSensors(CpuPackage& package) {
@@ -48,12 +49,15 @@ int64_t LegacyPowerReportProvider::GetDramPower() {
 }
 
 int64_t LegacyPowerReportProvider::GetUncorePower() {
-    if (!packageSensor_ || !coresSensor_) {
+    const int64_t packagePower = GetPackagePower();
+    const int64_t coresPower = GetCoresPower();
+    const int64_t graphicsPower = GetGraphicsPower();
+    if (packagePower == kMissing || coresPower == kMissing || (graphicsSensor_ && graphicsPower == kMissing)) {
         return kMissing;
     }
-    int64_t uncore = packageSensor_->GetValue() - coresSensor_->GetValue();
+    int64_t uncore = packagePower - coresPower;
     if (graphicsSensor_) {
-        uncore -= graphicsSensor_->GetValue();
+        uncore -= graphicsPower;
     }
     return uncore < 0 ? 0 : uncore;
 }
@@ -80,8 +84,12 @@ int64_t AmdZenPowerReportProvider::GetCoresPower() {
     if (coreSensors_.empty()) {
         return kMissing;
     }
+    // A sum with a core left out would not be the cores' power.
     int64_t sum = 0;
     for (const auto& sensor : coreSensors_) {
+        if (!sensor->IsAvailable()) {
+            return kMissing;
+        }
         sum += sensor->GetValue();
     }
     return sum;
@@ -92,10 +100,12 @@ int64_t AmdZenPowerReportProvider::GetGraphicsPower() {
 }
 
 int64_t AmdZenPowerReportProvider::GetUncorePower() {
-    if (!packageSensor_ || coreSensors_.empty()) {
+    const int64_t packagePower = GetPackagePower();
+    const int64_t coresPower = GetCoresPower();
+    if (packagePower == kMissing || coresPower == kMissing) {
         return kMissing;
     }
-    const int64_t uncore = GetPackagePower() - GetCoresPower();
+    const int64_t uncore = packagePower - coresPower;
     return uncore < 1 ? 0 : uncore;
 }
 

@@ -1,4 +1,5 @@
-// The five figures of a package's power line, in milliwatts; -1 when missing.
+// The five figures of a package's power line, in milliwatts; -1 when missing (no sensor, or a
+// sensor without a reading).
 #pragma once
 
 #include <cstdint>

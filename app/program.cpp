@@ -45,6 +45,7 @@ void SetUpTerminal() {
     initscr();
     noecho();
     keypad(stdscr, TRUE);
+    DefineScrollingKeys();
     scrollok(stdscr, TRUE);
     curs_set(0);
     if (has_colors()) {
@@ -53,10 +54,12 @@ void SetUpTerminal() {
     }
 }
 
-// Lays the elements out top to bottom with no gap; returns the content height.
-int CreateElements(DisplayState& display, System& system) {
+// Lays the elements out top to bottom with no gap; returns the content height. measuredClock:
+// the processor clock measured at start-up, in MHz (0 for none).
+int CreateElements(DisplayState& display, System& system, float measuredClock) {
     auto& packages = system.GetPackages();
-    auto information = std::make_shared<NcursesCpuInformationElement>(display.window, packages);
+    auto information = std::make_shared<NcursesCpuInformationElement>(
+        display.window, packages, static_cast<int64_t>(measuredClock * 1000.0f));
     display.elements.push_back(information);
     int contentHeight = information->Layout(0);
     for (size_t i = 0; i < packages.size(); ++i) {
@@ -80,6 +83,13 @@ void RefreshTick() {
     wrefresh(display.window);
 }
 
+// What the hardware model could not read, once, on standard error.
+void SayNotices(const System& system) {
+    for (const std::string& notice : system.GetNotices()) {
+        std::fprintf(stderr, "ardentis: %s\n", notice.c_str());
+    }
+}
+
 // Ends a start-up that a signal interrupted: what was opened is closed (the engine threads
 // stop with the systems; the lock objects close when the process ends).
 int EndStartup(int status) {
@@ -97,7 +107,10 @@ int RunDump(const std::string& path, bool kernelInterfaces) {
         std::fprintf(stderr, "%s\n", access.reason.c_str());
         return EndStartup(kExitFailed);
     }
-    System::Instance()->Init();
+    System* system = System::Instance();
+    if (system->Init() == kSystemOk) {
+        SayNotices(*system);
+    }
     int result = 0;
     std::string reason;
     if (path == "-") {
@@ -133,6 +146,7 @@ int RunMonitor(bool kernelInterfaces) {
     }
     Say("OK", true);
     System* system = System::Instance();
+    SayNotices(*system);
     if (StopSignal() != 0) {
         return EndStartup(StopSignalExitStatus());
     }
@@ -143,8 +157,10 @@ int RunMonitor(bool kernelInterfaces) {
     }
 
     OptimalHwTimer hwTimer(system->GetKernel());
+    float measuredClock = 0.0f;
     if (hwTimer.Init()) {
-        std::cout << "OS CPU MHz: " << MeasureCpuClock(&hwTimer, true) << '\n';
+        measuredClock = MeasureCpuClock(&hwTimer, true);
+        std::cout << "OS CPU MHz: " << measuredClock << '\n';
         std::cout.flush();
     }
 
@@ -164,7 +180,7 @@ int RunMonitor(bool kernelInterfaces) {
     InstallSuspendSignals();
     DisplayState& display = Display();
     display.window = newwin(LINES, COLS, 0, 0);
-    const int contentHeight = CreateElements(display, *system);
+    const int contentHeight = CreateElements(display, *system, measuredClock);
     refresh();
 
     itimerval timer{};

@@ -2,7 +2,8 @@
 
 #include "model/sensor_types.h"
 
-GenericTempLoadProvider::GenericTempLoadProvider(Block<Thread>* core) : core_(core) {
+GenericTempLoadProvider::GenericTempLoadProvider(Block<Thread>* core, std::string label)
+    : core_(core), label_(std::move(label)) {
     if (core_ != nullptr && !core_->children.empty() && core_->children.begin()->second) {
         sensor_ = core_->children.begin()->second->temperatureSensor.get();
     }

@@ -26,11 +26,12 @@ public:
 // One line per core: the temperature of the core's first thread and the core's load.
 class GenericTempLoadProvider : public ITempLoadProvider {
 public:
-    explicit GenericTempLoadProvider(Block<Thread>* core);
+    // label: what the line shows in place of a temperature sensor's name when it has none.
+    explicit GenericTempLoadProvider(Block<Thread>* core, std::string label = {});
 
     SensorTemperature* GetTemperatureSensor() override { return sensor_; }
     bool HasNestedLines() override { return false; }
-    std::string GetLabel() override { return {}; }
+    std::string GetLabel() override { return label_; }
     bool HasLoad() override { return core_ != nullptr; }
     IUtilization* GetLoadSource() override { return core_; }
     bool HasThreadLoads() override { return false; }
@@ -39,4 +40,5 @@ public:
 private:
     Block<Thread>* core_;
     SensorTemperature* sensor_ = nullptr;
+    std::string label_;
 };

@@ -12,7 +12,11 @@
 // device node that the client makes before some requests × stat), each cost measured here, in
 // the same run, on real system calls and the real instruction.
 //
-//   build/bench/bench_refresh [--seconds N] [--repeats R] [MACHINE ...]
+// A third table counts instructions instead of time (callgrind_run.h): the program's own and the
+// simulation's, per refresh and per logical processor, which neither subtraction nor a busy
+// host can turn to 0.
+//
+//   build/bench/bench_refresh [--seconds N] [--repeats R] [--callgrind-seconds S | --no-callgrind] [MACHINE ...]
 #include <fcntl.h>
 #include <pty.h>
 #include <sched.h>
@@ -38,6 +42,8 @@
 #include <string>
 #include <vector>
 
+#include "callgrind_run.h"
+
 extern "C" {
 #include "sim/preload/preload_stats.h"
 }
@@ -54,11 +60,11 @@ struct Machine {
     int threads;  // from the description
 };
 
-// The machines measured by default (4 to 384 logical processors; their descriptions give the
+// The machines measured by default (4 to 1120 logical processors; their descriptions give the
 // count); those without a description file are left out.
 const char* const kDefaultMachines[] = {
-    "intel-no-pm-timer", "intel-desktop", "xeon-2s",       "xeon-phi-7230",
-    "ryzen7-1800x",      "ryzen9-3950x",  "epyc-genoa-2s", "epyc-genoa-9654-2s",
+    "intel-no-pm-timer", "intel-desktop", "xeon-2s",       "xeon-4s",           "xeon-phi-7230",
+    "superdome-flex-20s", "ryzen7-1800x", "ryzen9-3950x", "epyc-genoa-2s",     "epyc-genoa-9654-2s",
 };
 
 // ---- the floor: what the mechanism costs on this host -------------------------------------
@@ -268,7 +274,7 @@ public:
     // Waits for the first drawn frame; false when it does not come (then why says what the
     // program printed last).
     bool WaitForFirstFrame(double& startupMs, std::string& why) {
-        const auto deadline = Clock::now() + std::chrono::seconds(30);
+        const auto deadline = Clock::now() + std::chrono::seconds(120);
         while (Clock::now() < deadline) {
             if (!Drain(100) && exited_) break;
             // The first frame has been drawn once the title of the information box is there;
@@ -281,7 +287,7 @@ public:
                 return false;
             }
         }
-        why = (exited_ ? "ended before a frame: " : "no frame within 30 s: ") + LastLine();
+        why = (exited_ ? "ended before a frame: " : "no frame within 120 s: ") + LastLine();
         return false;
     }
 
@@ -481,6 +487,7 @@ int CountProcessors(const std::string& machinePath) {
 int main(int argc, char** argv) {
     double seconds = 8;
     int repeats = 3;
+    double callgrindSeconds = 10;  // 0: no instruction counts
     std::vector<Machine> machines;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -488,8 +495,13 @@ int main(int argc, char** argv) {
             seconds = std::atof(argv[++i]);
         } else if (arg == "--repeats" && i + 1 < argc) {
             repeats = std::max(1, std::atoi(argv[++i]));
+        } else if (arg == "--callgrind-seconds" && i + 1 < argc) {
+            callgrindSeconds = std::max(0.0, std::atof(argv[++i]));
+        } else if (arg == "--no-callgrind") {
+            callgrindSeconds = 0;
         } else if (arg == "--help" || arg == "-h" || arg[0] == '-') {
-            std::fprintf(stderr, "usage: bench_refresh [--seconds N] [--repeats R] [MACHINE ...]\n");
+            std::fprintf(stderr, "usage: bench_refresh [--seconds N] [--repeats R] [--callgrind-seconds S | "
+                                 "--no-callgrind] [MACHINE ...]\n");
             return arg[0] == '-' && arg != "--help" && arg != "-h" ? 2 : 0;
         } else {
             machines.push_back({arg, 0});
@@ -516,6 +528,7 @@ int main(int argc, char** argv) {
         std::string machine;
         int threads = 0;
         std::string startup;  // ms, median [min-max]
+        double startupPerLpMs = 0;  // median start-up over the processors
         double rssMb = 0, simRssMb = 0;
     };
     std::vector<Footprint> footprints;
@@ -582,6 +595,7 @@ int main(int argc, char** argv) {
         footprint.machine = machine.name;
         footprint.threads = machine.threads;
         footprint.startup = Spread(startup, "%.0f");
+        footprint.startupPerLpMs = Median(startup) / machine.threads;
         footprint.rssMb = *std::max_element(rss.begin(), rss.end());
         const double withSimulation = VersionPeakRssMb(machine.name);
         footprint.simRssMb = withSimulation > 0 && plainRssMb > 0 ? std::max(0.0, withSimulation - plainRssMb) : 0;
@@ -602,11 +616,32 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::printf("\n%-18s %5s %18s %10s %10s %11s\n", "machine", "LPs", "start ms", "peak RSS", "sim RSS",
-                "program RSS");
+    std::printf("\n%-18s %5s %18s %10s %10s %10s %11s\n", "machine", "LPs", "start ms", "start/LP", "peak RSS",
+                "sim RSS", "program RSS");
     for (const Footprint& f : footprints) {
-        std::printf("%-18s %5d %18s %7.1f MB %7.1f MB %8.1f MB\n", f.machine.c_str(), f.threads,
-                    f.startup.c_str(), f.rssMb, f.simRssMb, f.rssMb - f.simRssMb);
+        std::printf("%-18s %5d %18s %7.2f ms %7.1f MB %7.1f MB %8.1f MB\n", f.machine.c_str(), f.threads,
+                    f.startup.c_str(), f.startupPerLpMs, f.rssMb, f.simRssMb, f.rssMb - f.simRssMb);
+    }
+
+    if (callgrindSeconds <= 0) return 0;
+    std::printf("\nInstructions per refresh under callgrind (%.0f s counted after the first frame and a 3 s warm-up; "
+                "main thread per refresh made, other threads per second):\n%-18s %5s %9s %14s %14s %12s %7s\n",
+                callgrindSeconds, "machine", "LPs", "refreshes", "own Ir", "sim Ir", "own Ir/LP", "own %");
+    std::fflush(stdout);
+    for (const Footprint& f : footprints) {
+        const auto figures =
+            bench::RunUnderCallgrind(kBuild, kSource + "/sim/machines/" + f.machine + ".machine", f.threads,
+                                     callgrindSeconds);
+        if (!figures.ok) {
+            std::printf("%-18s %5d   (no figures: %s)\n", f.machine.c_str(), f.threads, figures.why.c_str());
+            continue;
+        }
+        const double n = static_cast<double>(figures.main.refreshes);
+        const double own = figures.OwnPerRefresh();
+        const double sim = figures.SimulationPerRefresh();
+        std::printf("%-18s %5d %9.0f %14.0f %14.0f %12.0f %6.1f%%\n", f.machine.c_str(), f.threads, n, own, sim,
+                    own / f.threads, 100.0 * own / (own + sim));
+        std::fflush(stdout);
     }
 
     std::printf("\n%-18s %5s %9s %10s %10s %21s %12s %12s\n", "machine", "LPs", "requests", "log own", "disp own",

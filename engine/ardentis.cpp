@@ -61,7 +61,7 @@ int CArdentis::Initialize() {
     if (!kernel->IsDriverVersionSupported()) {
         return kEngineDriverUnsupported;
     }
-    threadIndex = std::make_unique<CThreadIndex>(kernel, UseMpTableForTopology());
+    threadIndex = std::make_shared<CThreadIndex>(kernel, UseMpTableForTopology());
     if (threadIndex->GetPackageMap().empty()) {
         return kEngineNoProcessors;
     }
@@ -247,6 +247,13 @@ void CArdentis::MapTopology() {
         return;
     }
     coreMap = BuildCoreMap(threadIndex->GetCpuMap());
+    packageCores = GroupCoresByPackage(coreMap);
+}
+
+const std::vector<const CoreMap::value_type*>& CArdentis::GetCoresOfPackage(int package) const {
+    static const std::vector<const CoreMap::value_type*> none;
+    const auto found = packageCores.find(package);
+    return found != packageCores.end() ? found->second : none;
 }
 
 float CArdentis::MeasureCpuClock(IHwTimer* timer, bool busyWait) { return ::MeasureCpuClock(timer, busyWait); }
@@ -331,7 +338,7 @@ void CArdentis::StoreCoreLoad(int index) {
     }
     int64_t sum = 0;
     for (const CThreadIndex::CThreadInfo& thread : core->second) {
-        sum += static_cast<int64_t>(sysInfo.GetLoad(thread.cpu & 0xFF));
+        sum += static_cast<int64_t>(sysInfo.GetLoad(thread.cpu));
     }
     const int64_t load = sum / static_cast<int64_t>(core->second.size());
     if (load < 0) {

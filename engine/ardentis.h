@@ -152,7 +152,11 @@ public:
 
     bool IsInitialized() const { return initialized; }
     CThreadIndex* GetTopologyIndex() const { return threadIndex.get(); }
+    // The same walk, for the packages that show the engine's processors.
+    const std::shared_ptr<CThreadIndex>& GetSharedTopologyIndex() const { return threadIndex; }
     const CoreMap& GetCoreMap() const { return coreMap; }
+    // The cores of one package (by the topology's package number), in core-map order.
+    const std::vector<const CoreMap::value_type*>& GetCoresOfPackage(int package) const;
     // The logical-thread index of operating-system processor cpu; -1 when it was not walked.
     int IndexOfProcessor(uint32_t cpu) const;
     bool SupportsEffectiveClock() const { return supportsEffectiveClock; }
@@ -198,13 +202,14 @@ protected:
     IKernelMode* kernel;
     CSysInfo sysInfo;
     std::unique_ptr<CPUIDMutex> hardwareLock;
-    std::unique_ptr<CThreadIndex> threadIndex;
+    std::shared_ptr<CThreadIndex> threadIndex;
     AffinityHelper affinity;
     bool supportsEffectiveClock = false;
     bool reportsTCase = false;
     bool useTjMaxDelta = false;
     bool fahrenheit = false;
     CoreMap coreMap;
+    PackageCores packageCores;
     OptimalHwTimer timer;
     DebugEvent<CArdentis> debugEvent;
 

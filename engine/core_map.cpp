@@ -6,11 +6,11 @@
 
 namespace {
 
-// package low byte, die (12 bits), complex (12 bits), core number
-using PhysicalCoreKey = std::tuple<uint8_t, uint16_t, uint16_t, uint32_t>;
+// package, die (12 bits), complex (12 bits), core number
+using PhysicalCoreKey = std::tuple<uint16_t, uint16_t, uint16_t, uint32_t>;
 
 PhysicalCoreKey KeyOf(const ThreadLocation& location) {
-    return {static_cast<uint8_t>(location.package & 0xFF), static_cast<uint16_t>(location.die & 0xFFF),
+    return {location.package, static_cast<uint16_t>(location.die & 0xFFF),
             static_cast<uint16_t>(location.complex & 0xFFF), location.core};
 }
 
@@ -37,4 +37,14 @@ CoreMap BuildCoreMap(const CThreadIndex::CpuMap& cpus) {
         }
     }
     return coreMap;
+}
+
+PackageCores GroupCoresByPackage(const CoreMap& coreMap) {
+    PackageCores packages;
+    for (const auto& entry : coreMap) {
+        if (!entry.second.empty()) {
+            packages[entry.second.front().location.package].push_back(&entry);
+        }
+    }
+    return packages;
 }

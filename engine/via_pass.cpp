@@ -24,7 +24,7 @@ void CVIA::StoreCoreLoad(int index) {
     if (core == coreMap.end() || core->second.empty()) {
         return;
     }
-    SetCoreThreadLoads(core->second, static_cast<int64_t>(sysInfo.GetLoad(info->cpu & 0xFF)));
+    SetCoreThreadLoads(core->second, static_cast<int64_t>(sysInfo.GetLoad(info->cpu)));
 }
 
 void CVIA::ReadThreadRegisters(int index, bool full) {

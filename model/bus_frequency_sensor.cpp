@@ -6,7 +6,7 @@
 BusFrequencySensor::BusFrequencySensor(std::shared_ptr<SystemBusProvider> busProvider)
     : SensorFrequency("Bus Frequency (Bclk)", SensorKind::FrequencyBus), busProvider(std::move(busProvider)) {}
 
-bool BusFrequencySensor::Update(IKernelMode*) {
+bool BusFrequencySensor::Read(IKernelMode*) {
     value = static_cast<int64_t>(busProvider->GetBusClock() * 1000.0f);
     return value > 0;
 }

@@ -11,7 +11,7 @@ class BusFrequencySensor : public SensorFrequency {
 public:
     explicit BusFrequencySensor(std::shared_ptr<SystemBusProvider> busProvider);
     // False unless the clock is positive.
-    bool Update(IKernelMode* kernel) override;
+    bool Read(IKernelMode* kernel) override;
 
 private:
     std::shared_ptr<SystemBusProvider> busProvider;

@@ -41,7 +41,7 @@ bool CoreEffectiveFrequencySensor::Start() {
     return ok;
 }
 
-bool CoreEffectiveFrequencySensor::Update(IKernelMode*) {
+bool CoreEffectiveFrequencySensor::Read(IKernelMode*) {
     if (!valid) {
         return false;
     }

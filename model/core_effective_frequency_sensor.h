@@ -27,7 +27,7 @@ public:
     // valid or a counter is not in the cache; true after a reading even when the interval
     // gave no new value (no time passed, the reference counter stood still, or a counter
     // went backwards).
-    bool Update(IKernelMode* kernel) override;
+    bool Read(IKernelMode* kernel) override;
     // Takes the first readings; the sensor is valid from now on only when the counters and
     // a base multiplier exist, the timer works and a first update succeeds.
     virtual bool Start();

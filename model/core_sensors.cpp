@@ -18,7 +18,7 @@ std::string CoreName(const char* format, int corePosition) {
 CoreVoltageSensor::CoreVoltageSensor(int corePosition, std::shared_ptr<CpuHardwareProvider> provider)
     : SensorVoltage(CoreName("Core #%d VID", corePosition), SensorKind::VoltageCore), provider(std::move(provider)) {}
 
-bool CoreVoltageSensor::Update(IKernelMode*) {
+bool CoreVoltageSensor::Read(IKernelMode*) {
     value = provider->GetCoreVoltage();
     return value != 0;
 }
@@ -26,7 +26,7 @@ bool CoreVoltageSensor::Update(IKernelMode*) {
 CoreRatioSensor::CoreRatioSensor(int corePosition, std::shared_ptr<CpuHardwareProvider> provider)
     : SensorRatio(CoreName("Core #%d Multiplier", corePosition), SensorKind::RatioCore), provider(std::move(provider)) {}
 
-bool CoreRatioSensor::Update(IKernelMode*) {
+bool CoreRatioSensor::Read(IKernelMode*) {
     value = provider->GetCoreRatio();
     return value != 0;
 }
@@ -37,7 +37,7 @@ CoreFrequencySensor::CoreFrequencySensor(int corePosition, std::shared_ptr<CpuHa
       provider(std::move(provider)),
       busProvider(std::move(busProvider)) {}
 
-bool CoreFrequencySensor::Update(IKernelMode*) {
+bool CoreFrequencySensor::Read(IKernelMode*) {
     value = ardentis::CoreClockFromRatio(provider->GetCoreRatio(), busProvider->GetBusClock());
     return value > 0;
 }

@@ -14,7 +14,7 @@ class CoreVoltageSensor : public SensorVoltage {
 public:
     CoreVoltageSensor(int corePosition, std::shared_ptr<CpuHardwareProvider> provider);
     // False when the provider knows no voltage.
-    bool Update(IKernelMode* kernel) override;
+    bool Read(IKernelMode* kernel) override;
 
 private:
     std::shared_ptr<CpuHardwareProvider> provider;
@@ -25,7 +25,7 @@ class CoreRatioSensor : public SensorRatio {
 public:
     CoreRatioSensor(int corePosition, std::shared_ptr<CpuHardwareProvider> provider);
     // False when the provider knows no multiplier.
-    bool Update(IKernelMode* kernel) override;
+    bool Read(IKernelMode* kernel) override;
 
 private:
     std::shared_ptr<CpuHardwareProvider> provider;
@@ -37,7 +37,7 @@ public:
     CoreFrequencySensor(int corePosition, std::shared_ptr<CpuHardwareProvider> provider,
                         std::shared_ptr<SystemBusProvider> busProvider);
     // False unless the clock is positive.
-    bool Update(IKernelMode* kernel) override;
+    bool Read(IKernelMode* kernel) override;
 
 private:
     std::shared_ptr<CpuHardwareProvider> provider;

@@ -6,12 +6,13 @@
 #include "platform/hardware_lock.h"
 
 CpuPackage::CpuPackage(uintptr_t source, std::string name, const CpuIdentification* cpuId,
-                       bool legacyTopology, IKernelMode* kernel)
+                       bool legacyTopology, IKernelMode* kernel, std::shared_ptr<CThreadIndex> topology)
     : Device(DeviceType::CPU, std::move(name)),
       kernel(kernel),
+      sysInfo(std::make_shared<CSysInfo>()),
       cpuId(cpuId),
       source(source),
-      threadIndex(kernel, legacyTopology) {}
+      threadIndex(topology ? std::move(topology) : std::make_shared<CThreadIndex>(kernel, legacyTopology)) {}
 
 CpuPackage::~CpuPackage() = default;
 
@@ -44,13 +45,22 @@ int64_t CpuPackage::GetRatio() {
     return ardentis::MaximumOf(cores, [](const auto& core) { return core->GetRatio(); });
 }
 
+void CpuPackage::ShareLoadSampler(std::shared_ptr<CSysInfo> sampler, bool samples) {
+    if (sampler) {
+        sysInfo = std::move(sampler);
+        samplesLoads = samples;
+    }
+}
+
 void CpuPackage::UpdateUtilization() {
-    sysInfo.Update();
+    if (samplesLoads) {
+        sysInfo->Update();
+    }
     for (const auto& core : cores) {
         for (const auto& [key, thread] : core->children) {
             (void)key;
             if (thread) {
-                thread->utilization = static_cast<int64_t>(sysInfo.GetLoad(thread->info.cpu));
+                thread->utilization = static_cast<int64_t>(sysInfo->GetLoad(thread->info.cpu));
             }
         }
     }

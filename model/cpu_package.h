@@ -21,9 +21,10 @@ struct CpuIdentification;
 class CpuPackage : public Device, public IUtilization, public IFrequency {
 public:
     // source: the vendor model's handle for this package (not owned); legacyTopology: take
-    // APIC IDs from the MP table.
+    // APIC IDs from the MP table. topology: the machine's topology walk, shared by the packages
+    // of one system; without it the package walks the processors itself.
     CpuPackage(uintptr_t source, std::string name, const CpuIdentification* cpuId, bool legacyTopology,
-               IKernelMode* kernel);
+               IKernelMode* kernel, std::shared_ptr<CThreadIndex> topology = nullptr);
     ~CpuPackage() override;
 
     // One-time set-up under the "CPUIDSDK" lock: topology, sensors, first readings.
@@ -38,15 +39,19 @@ public:
     virtual int BuildTopology() = 0;
     virtual void CreateSensors(IKernelMode* kernel) = 0;
 
-    // Samples /proc/stat and stores every thread's load.
+    // Samples /proc/stat (unless another package samples for this one) and stores every
+    // thread's load.
     void UpdateUtilization();
+    // The packages of one system share one load sampler, which the sampling package (the
+    // first; the program updates packages in list order) samples once per refresh for all.
+    void ShareLoadSampler(std::shared_ptr<CSysInfo> sampler, bool samples);
     // Lets the bus provider measure with the first thread's provider (after Initialize).
     void UpdateBusClock();
 
     const std::vector<std::shared_ptr<Block<Thread>>>& GetCores() const { return cores; }
     const CpuIdentification* GetCpuIdentification() const { return cpuId; }
     const std::shared_ptr<SystemBusProvider>& GetBusProvider() const { return busProvider; }
-    const CThreadIndex& GetThreadIndex() const { return threadIndex; }
+    const CThreadIndex& GetThreadIndex() const { return *threadIndex; }
     uintptr_t GetSource() const { return source; }
     bool IsInitialized() const { return initialized; }
 
@@ -59,12 +64,13 @@ protected:
     void UpdateFromRegisters(IKernelMode* kernel);
 
     IKernelMode* kernel;
-    CSysInfo sysInfo;
+    std::shared_ptr<CSysInfo> sysInfo;  // never null
+    bool samplesLoads = true;
     const CpuIdentification* cpuId;
     uintptr_t source;
     std::vector<std::shared_ptr<Block<Thread>>> cores;
     std::shared_ptr<SystemBusProvider> busProvider;
-    CThreadIndex threadIndex;
+    std::shared_ptr<CThreadIndex> threadIndex;  // never null
     AffinityHelper affinity;
     bool initialized = false;
 };

@@ -13,9 +13,11 @@ std::string Name(int corePosition) {
 }  // namespace
 
 DummyTemperatureSensor::DummyTemperatureSensor(int corePosition)
-    : SensorTemperature(Name(corePosition), SensorKind::TemperatureCore) {}
+    : SensorTemperature(Name(corePosition), SensorKind::TemperatureCore) {
+    available = false;
+}
 
-bool DummyTemperatureSensor::Update(IKernelMode*) { return false; }
+bool DummyTemperatureSensor::Read(IKernelMode*) { return false; }
 
 bool DummyTemperatureSensor::IsThrottling() { return false; }
 

@@ -1,4 +1,5 @@
-// "Core #c Temperature" for a core whose temperature cannot be read: stays at 0, never warns.
+// "Core #c Temperature" for a core whose temperature cannot be read: never available (its
+// value stays 0), never warns.
 #pragma once
 
 #include "model/sensor_types.h"
@@ -6,7 +7,7 @@
 class DummyTemperatureSensor : public SensorTemperature {
 public:
     explicit DummyTemperatureSensor(int corePosition);
-    bool Update(IKernelMode* kernel) override;  // false, value unchanged
+    bool Read(IKernelMode* kernel) override;  // false, value unchanged
     bool IsThrottling() override;
     bool IsCritical() override;
     bool HasWarning() override;

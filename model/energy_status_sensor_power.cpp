@@ -82,7 +82,7 @@ bool EnergyStatusSensorPower::IsValid() {
     return startedOk;
 }
 
-bool EnergyStatusSensorPower::Update(IKernelMode*) {
+bool EnergyStatusSensorPower::Read(IKernelMode*) {
     uint64_t raw = 0;
     // Without a unit the counter means nothing (and would divide by zero).
     if (unitDivisor == 0 || !provider->GetMsr(msr, raw)) {

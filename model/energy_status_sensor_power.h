@@ -41,7 +41,7 @@ public:
     bool IsValid() override;
     // Milliwatts since the previous reading; false when the counter is not in the cache or no
     // unit is known (the value then stays).
-    bool Update(IKernelMode* kernel) override;
+    bool Read(IKernelMode* kernel) override;
 
     uint32_t GetRegister() const { return msr; }
     uint32_t GetUnitRegister() const { return unitMsr; }

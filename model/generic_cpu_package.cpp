@@ -13,21 +13,23 @@
 #include <map>
 #include <set>
 
-GenericCpuPackage::GenericCpuPackage(int position, const CpuIdentification* cpuId, IKernelMode* kernel)
-    : CpuPackage(static_cast<uintptr_t>(position), cpuId->brand, cpuId, false, ardentis::KernelOrProcess(kernel)) {}
+GenericCpuPackage::GenericCpuPackage(int position, const CpuIdentification* cpuId, IKernelMode* kernel,
+                                     std::shared_ptr<CThreadIndex> topology)
+    : CpuPackage(static_cast<uintptr_t>(position), cpuId->brand, cpuId, false, ardentis::KernelOrProcess(kernel),
+                 std::move(topology)) {}
 
 std::string GenericCpuPackage::FormatName(const std::string& brand) {
     return brand;
 }
 
 int GenericCpuPackage::BuildTopology() {
-    const auto& packageMap = threadIndex.GetPackageMap();
+    const auto& packageMap = threadIndex->GetPackageMap();
     if (source >= packageMap.size()) {
         return 0;
     }
     const auto& records = std::next(packageMap.begin(), static_cast<std::ptrdiff_t>(source))->second;
     std::map<int, std::shared_ptr<Block<Thread>>> coresByNumber;
-    const bool offline = threadIndex.HasOfflineProcessors();
+    const bool offline = threadIndex->HasOfflineProcessors();
     std::set<const Block<Thread>*> listed;
     for (const auto& record : records) {
         affinity.SetAffinity(record.cpu);

@@ -7,7 +7,8 @@
 class GenericCpuPackage : public CpuPackage {
 public:
     // position: the package's place in the topology index, which is also its source.
-    GenericCpuPackage(int position, const CpuIdentification* cpuId, IKernelMode* kernel = nullptr);
+    GenericCpuPackage(int position, const CpuIdentification* cpuId, IKernelMode* kernel = nullptr,
+                      std::shared_ptr<CThreadIndex> topology = nullptr);
 
     void Update(IKernelMode* kernel) override;
     std::string FormatName(const std::string& brand) override;

@@ -28,11 +28,12 @@ bool LegacyCpuPackage::UsesLegacyTopology(const CpuIdentification& cpuId) {
     return cpuId.family < kFirstNonLegacyFamily;
 }
 
-LegacyCpuPackage::LegacyCpuPackage(int position, const CpuIdentification* cpuId, CArdentis* engine,
-                                   IKernelMode* kernel)
+LegacyCpuPackage::LegacyCpuPackage(int position, int packageNumber, const CpuIdentification* cpuId,
+                                   CArdentis* engine, IKernelMode* kernel)
     : CpuPackage(static_cast<uintptr_t>(position), cpuId->brand, cpuId, UsesLegacyTopology(*cpuId),
-                 ardentis::KernelOrProcess(kernel)),
+                 ardentis::KernelOrProcess(kernel), engine->GetSharedTopologyIndex()),
       engine(engine),
+      packageNumber(packageNumber),
       msrReadable(ardentis::IsProcessMsrReadable) {}
 
 std::string LegacyCpuPackage::FormatName(const std::string& brand) {
@@ -46,8 +47,8 @@ int LegacyCpuPackage::BuildTopology() {
     // core without a first thread is left out.
     const CThreadIndex* index = engine->GetTopologyIndex();
     const bool offline = index != nullptr && index->HasOfflineProcessors();
-    for (const auto& [firstCpu, records] : engine->GetCoreMap()) {
-        (void)firstCpu;
+    for (const CoreMap::value_type* entry : engine->GetCoresOfPackage(packageNumber)) {
+        const auto& records = entry->second;
         auto core = std::make_shared<Block<Thread>>();
         for (const auto& record : records) {
             core->GetOrCreateChild(record.location.thread).info = record;
@@ -174,7 +175,11 @@ void LegacyCpuPackage::Update(IKernelMode* kernel) {
     HardwareLock sdk(LockKind::CpuidSdk, kNoTimeLimit);
     HardwareLock pci(LockKind::AccessPci, kNoTimeLimit);
     HardwareLock smu(LockKind::AtiI2c, kNoTimeLimit);
-    engine->Refresh();
+    // One engine pass reads every processor of the machine: the first package runs it for
+    // all of them, which the program updates in list order.
+    if (source == 0) {
+        engine->Refresh();
+    }
     busProvider->Update({});
     for (const auto& core : cores) {
         for (const auto& [t, thread] : core->children) {

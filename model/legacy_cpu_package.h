@@ -12,15 +12,18 @@ public:
     // The engine takes APIC IDs from the MP table for processors before family 15.
     static bool UsesLegacyTopology(const CpuIdentification& cpuId);
 
-    // position: the package's place in the engine's package list, which is also its source.
-    // engine: shared by every package, not owned.
-    LegacyCpuPackage(int position, const CpuIdentification* cpuId, CArdentis* engine, IKernelMode* kernel = nullptr);
+    // position: the package's place in the engine's package list, which is also its source;
+    // packageNumber: its number in the engine's topology. engine: shared by every package, not
+    // owned; the package shows the engine's topology walk.
+    LegacyCpuPackage(int position, int packageNumber, const CpuIdentification* cpuId, CArdentis* engine,
+                     IKernelMode* kernel = nullptr);
 
-    // Light engine pass, register refresh on every thread, then the sensors in the order
-    // multiplier, clocks, voltage, temperature, power, load; the bus clock last.
+    // Light engine pass (the first package's, for every package), register refresh on every
+    // thread, then the sensors in the order multiplier, clocks, voltage, temperature, power,
+    // load; the bus clock last.
     void Update(IKernelMode* kernel) override;
     std::string FormatName(const std::string& brand) override;
-    // Every core of the machine, in the engine's core order.
+    // The cores of this package, in the engine's core order, numbered from 0.
     int BuildTopology() override;
     void CreateSensors(IKernelMode* kernel) override;
 
@@ -32,5 +35,6 @@ private:
     void AddProperties();
 
     CArdentis* engine;
+    int packageNumber;
     ardentis::MsrReadableTest msrReadable;
 };

@@ -27,7 +27,7 @@ LegacyCoreThermalSensor::LegacyCoreThermalSensor(int corePosition, int cpu, CArd
       cpu(cpu),
       engine(engine) {}
 
-bool LegacyCoreThermalSensor::Update(IKernelMode*) {
+bool LegacyCoreThermalSensor::Read(IKernelMode*) {
     value = static_cast<int64_t>(engine->GetTemperature(cpu) * 1000.0f);
     return value != 0;
 }

@@ -15,7 +15,7 @@ public:
     // corePosition: the core's place in the package; cpu: the engine's thread index.
     LegacyCoreThermalSensor(int corePosition, int cpu, CArdentis* engine);
     // False when the engine has no temperature (0).
-    bool Update(IKernelMode* kernel) override;
+    bool Read(IKernelMode* kernel) override;
     bool IsThrottling() override;
     // The engine's answer; once it was critical the sensor keeps its warning.
     bool IsCritical() override;

@@ -20,9 +20,12 @@ int LegacySystem::CreatePackages() {
     if (code != kEngineOk) {
         return code;
     }
-    const size_t count = engine->GetTopologyIndex()->GetPackageCount();
-    for (size_t i = 0; i < count; ++i) {
-        auto package = std::make_shared<LegacyCpuPackage>(static_cast<int>(i), &cpuId, engine.get(), kernel);
+    int position = 0;
+    const auto loads = std::make_shared<CSysInfo>();
+    for (const auto& [number, threads] : engine->GetTopologyIndex()->GetPackageMap()) {
+        (void)threads;
+        auto package = std::make_shared<LegacyCpuPackage>(position, number, &cpuId, engine.get(), kernel);
+        package->ShareLoadSampler(loads, position++ == 0);
         package->SetMsrReadableTest(msrReadable);
         packages.push_back(package);
         package->Initialize();

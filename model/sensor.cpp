@@ -17,4 +17,11 @@ bool Sensor::IsValid() { return valid; }
 
 int64_t Sensor::GetValue() const { return value; }
 
-bool Sensor::IsAvailable() const { return valid; }
+bool Sensor::IsAvailable() const { return available; }
+
+std::optional<int64_t> Sensor::GetReading() const {
+    if (!IsAvailable()) {
+        return std::nullopt;
+    }
+    return GetValue();
+}

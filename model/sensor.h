@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "model/info_field.h"
@@ -16,9 +17,16 @@ public:
     std::string ToString() override;
     bool IsValid() override;
     virtual int64_t GetValue() const;
+    // Whether GetValue() is a reading: false when the sensor's last update found nothing to
+    // read (a sensor the processor does not have, or a reading that failed). Whoever shows or
+    // records values leaves an unavailable one out ("N/A" on screen). True until the first
+    // update.
     virtual bool IsAvailable() const;
+    // GetValue() when it is a reading, nothing otherwise.
+    std::optional<int64_t> GetReading() const;
 
 protected:
     int64_t value = 0;
     bool valid = true;
+    bool available = true;
 };

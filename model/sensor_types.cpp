@@ -7,6 +7,11 @@ TypedSensor::TypedSensor(std::string name, const InfoFieldType* type, int kind)
 
 int TypedSensor::GetKind() const { return kind; }
 
+bool TypedSensor::Update(IKernelMode* kernel) {
+    available = Read(kernel);
+    return available;
+}
+
 SensorTemperature::SensorTemperature(std::string name, int kind)
     : TypedSensor(std::move(name), &InfoFieldType::Temperature, kind) {}
 

@@ -14,12 +14,17 @@ class IKernelMode;
 class TypedSensor : public Sensor {
 public:
     virtual int GetKind() const;
-    // Reads the hardware and stores the new value; false when the reading failed (what the
-    // value then holds is the concrete sensor's choice).
-    virtual bool Update(IKernelMode* kernel) = 0;
+    // Reads the hardware (Read) and records whether that gave a reading (IsAvailable); the
+    // answer is Read's.
+    bool Update(IKernelMode* kernel);
 
 protected:
     TypedSensor(std::string name, const InfoFieldType* type, int kind);
+
+    // Reads the hardware and stores the new value; false when there was nothing to read (the
+    // hardware is absent, or the reading failed): what the value then holds is the concrete
+    // sensor's choice, and it is not shown as a reading.
+    virtual bool Read(IKernelMode* kernel) = 0;
 
     int kind;
 };

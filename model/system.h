@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class CpuPackage;
@@ -40,6 +41,9 @@ public:
     IKernelMode* GetKernel() const { return kernel; }
     int64_t GetCoreCount() const { return coreCount; }
     bool IsInitialized() const { return initialized; }
+    // What the model could not read although the machine has it, one sentence each, for the
+    // user (standard error); empty when everything was found.
+    const std::vector<std::string>& GetNotices() const { return notices; }
 
     // Fills packages; 0 = success.
     virtual int CreatePackages() = 0;
@@ -50,6 +54,7 @@ protected:
     bool initialized = false;
     std::vector<std::shared_ptr<CpuPackage>> packages;
     int64_t coreCount = 0;
+    std::vector<std::string> notices;
 };
 
 // Deletes the vendor system, then the generic system when one exists.

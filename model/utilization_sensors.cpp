@@ -17,7 +17,7 @@ CpuThreadUtilizationSensor::CpuThreadUtilizationSensor(std::shared_ptr<Thread> t
     : SensorUtilization(ThreadLoadName(*thread, corePosition), SensorKind::UtilizationThread),
       thread(std::move(thread)) {}
 
-bool CpuThreadUtilizationSensor::Update(IKernelMode*) {
+bool CpuThreadUtilizationSensor::Read(IKernelMode*) {
     value = thread->GetUtilization();
     return true;
 }
@@ -25,7 +25,7 @@ bool CpuThreadUtilizationSensor::Update(IKernelMode*) {
 CpuPackageUtilizationSensor::CpuPackageUtilizationSensor(IUtilization* package)
     : SensorUtilization("Package Load", SensorKind::UtilizationPackage), package(package) {}
 
-bool CpuPackageUtilizationSensor::Update(IKernelMode*) {
+bool CpuPackageUtilizationSensor::Read(IKernelMode*) {
     value = package->GetUtilization();
     return true;
 }

@@ -13,7 +13,7 @@ class CpuThreadUtilizationSensor : public SensorUtilization {
 public:
     // corePosition: the core's place in its package; the thread number comes from its topology.
     CpuThreadUtilizationSensor(std::shared_ptr<Thread> thread, int corePosition);
-    bool Update(IKernelMode* kernel) override;
+    bool Read(IKernelMode* kernel) override;
 
 private:
     std::shared_ptr<Thread> thread;
@@ -24,7 +24,7 @@ class CpuPackageUtilizationSensor : public SensorUtilization {
 public:
     // package: the package's load view; the package owns this sensor and outlives it.
     explicit CpuPackageUtilizationSensor(IUtilization* package);
-    bool Update(IKernelMode* kernel) override;
+    bool Read(IKernelMode* kernel) override;
 
 private:
     IUtilization* package;

@@ -98,6 +98,12 @@ std::vector<uint64_t> ParseList(const std::string& word) {
     return values;
 }
 
+std::vector<int> ParseProcessorList(const std::string& word) {
+    std::vector<int> cpus;
+    for (uint64_t c : ParseList(word)) cpus.push_back(static_cast<int>(c));
+    return cpus;
+}
+
 std::map<std::string, std::string> ParseKeys(const std::vector<std::string>& words, size_t from) {
     std::map<std::string, std::string> keys;
     for (size_t i = from; i < words.size(); i++) {

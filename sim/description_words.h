@@ -27,6 +27,8 @@ uint64_t ParseHexField(const std::string& word);
 std::vector<uint8_t> ParseBytes(const std::vector<std::string>& words, size_t from);
 // A list of numbers and ranges: "0-7,9,12-13" (decimal or 0x hex).
 std::vector<uint64_t> ParseList(const std::string& word);
+// The same list as processor numbers ("" gives none).
+std::vector<int> ParseProcessorList(const std::string& word);
 // "key=value" words from words[from] on; other words are flags with the value "".
 std::map<std::string, std::string> ParseKeys(const std::vector<std::string>& words, size_t from);
 // "BB:DD.F" with hexadecimal bus, device and function, as bus << 8 | device << 3 | function.

@@ -1,5 +1,7 @@
 #include "sim/live_register.h"
 
+#include "sim/description_words.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
@@ -60,9 +62,39 @@ bool RegisterLiveKind(const std::string& name, LiveFactory factory) {
 
 bool IsLiveKind(const std::string& name) { return Kinds().count(name) != 0; }
 
+namespace {
+
+// Parameters no machine can have, whatever the kind: negative power, current or temperature
+// limits, a rate that does not run, a range whose low end lies above its high end.
+void RejectImpossible(const LiveParams& params) {
+    static const char* const kNotNegative[] = {"watts", "load-watts", "soc-watts", "ppt", "tdc", "tjmax", "period"};
+    for (const char* key : kNotNegative) {
+        if (params.Has(key) && params.Number(key, 0) < 0)
+            throw std::runtime_error(std::string("'") + key + "' must not be negative: " + params.Text(key, ""));
+    }
+    if (params.Has("hz") && !(params.Number("hz", 0) > 0))
+        throw std::runtime_error("'hz' must be above 0: " + params.Text("hz", ""));
+    if (params.Has("min") && params.Has("max") && params.Number("min", 0) > params.Number("max", 0))
+        throw std::runtime_error("'min' " + params.Text("min", "") + " lies above 'max' " + params.Text("max", ""));
+    // LOW:HIGH ranges; power and voltage are never negative.
+    static const std::pair<const char*, bool> kRanges[] = {{"core-watts", true}, {"core-volts", true}, {"core-temp", false}};
+    for (const auto& [key, positive] : kRanges) {
+        if (!params.Has(key)) continue;
+        const std::string text = params.Text(key, "");
+        const size_t colon = text.find(':');
+        if (colon == std::string::npos) continue;  // the kind reports its own format
+        const double low = ParseReal(text.substr(0, colon)), high = ParseReal(text.substr(colon + 1));
+        if (low > high) throw std::runtime_error(std::string("'") + key + "' runs from above its end: " + text);
+        if (positive && low < 0) throw std::runtime_error(std::string("'") + key + "' must not be negative: " + text);
+    }
+}
+
+}  // namespace
+
 std::unique_ptr<LiveRegister> CreateLiveRegister(const std::string& kind, const LiveParams& params, int cpu) {
     auto it = Kinds().find(kind);
     if (it == Kinds().end()) throw std::runtime_error("unknown live kind '" + kind + "'");
+    RejectImpossible(params);
     return it->second(params, cpu);
 }
 

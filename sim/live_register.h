@@ -41,6 +41,16 @@ public:
     // for a register that answers only where its description line puts it.
     virtual std::vector<uint32_t> Addresses() const { return {}; }
 
+    // What a register of a node's SMN space tells the registers derived from it
+    // (sim/node_figures.h): the hottest temperature it reads now (a CCD sensor, an SMU's
+    // cores), and for an SMU the power its package draws (SoC and cores), the power of the
+    // core whose slot follows the processor, and whether one of its slots does. Nothing for
+    // the other registers.
+    virtual std::optional<double> HottestDegrees(const LiveContext&) { return std::nullopt; }
+    virtual std::optional<double> PackageWatts(const LiveContext&) { return std::nullopt; }
+    virtual std::optional<double> CoreWatts(const LiveContext&, int) { return std::nullopt; }
+    virtual bool CoversCpu(int) const { return false; }
+
 protected:
     std::optional<uint64_t> pinned_;
 };

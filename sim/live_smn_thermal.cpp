@@ -5,7 +5,10 @@
 //               added to the reading), as Threadripper and EPYC parts do.
 //   "ccd-temp"  a CCD's temperature (SMN 0x59954 + 4 * CCD and the like): bits 10:0 in
 //               1/8 degree above -49 degrees, bit 11 = valid.
-//   node 0 smn 0x59800 live tctl min=38 max=72 [period=50] [range=0] [cpus=0-7]
+//               With hottest=1 it reads what the part's firmware reports: the hottest of the
+//               node's other sensors (CCD registers, the SMU's cores) plus the part's offset
+//               (offset=D, Tctl = Tdie + D); min and max then serve only a node without them.
+//   node 0 smn 0x59800 live tctl min=38 max=72 [period=50] [range=0] [cpus=0-7] [hottest=1 offset=0]
 //   node 0 smn 0x59954 live ccd-temp min=35 max=70 [period=45] [cpus=0-7]
 #include <algorithm>
 #include <cmath>
@@ -13,6 +16,7 @@
 #include "sim/description_words.h"
 #include "sim/live_register.h"
 #include "sim/moving_value.h"
+#include "sim/node_figures.h"
 
 namespace sim {
 
@@ -25,17 +29,11 @@ constexpr double kEighths = 8.0;
 constexpr uint32_t kCcdTempMask = 0x7FF;
 constexpr uint32_t kCcdTempValid = 1u << 11;
 
-std::vector<int> CpuList(const std::string& text) {
-    std::vector<int> cpus;
-    for (uint64_t c : ParseList(text)) cpus.push_back(static_cast<int>(c));
-    return cpus;
-}
-
 class SmnTemperature : public LiveRegister {
 public:
     SmnTemperature(const LiveParams& p, int node)
         : min_(p.Number("min", 35)), max_(p.Number("max", 65)), period_(p.Number("period", 50)),
-          cpus_(CpuList(p.Text("cpus", ""))), phase_(node * 0.21) {}
+          cpus_(ParseProcessorList(p.Text("cpus", ""))), phase_(node * 0.21) {}
 
 protected:
     double Degrees(const LiveContext& ctx) const {
@@ -50,16 +48,26 @@ private:
 
 class TctlRegister : public SmnTemperature {
 public:
-    TctlRegister(const LiveParams& p, int node) : SmnTemperature(p, node), range_(p.Integer("range", 0) != 0) {}
+    TctlRegister(const LiveParams& p, int node)
+        : SmnTemperature(p, node),
+          range_(p.Integer("range", 0) != 0),
+          hottest_(p.Integer("hottest", 0) != 0),
+          offset_(p.Number("offset", 0)),
+          node_(static_cast<uint32_t>(node)) {}
 
     uint64_t Read(const LiveContext& ctx) override {
-        double eighths = std::round((Degrees(ctx) + (range_ ? kRangeOffset : 0)) * kEighths);
+        std::optional<double> hottest = hottest_ ? HottestOnNode(ctx, node_) : std::nullopt;
+        const double degrees = hottest ? *hottest + offset_ : Degrees(ctx);
+        double eighths = std::round((degrees + (range_ ? kRangeOffset : 0)) * kEighths);
         uint32_t raw = static_cast<uint32_t>(std::clamp(eighths, 0.0, 2047.0));
         return (raw << kTctlShift) | (range_ ? kTctlRangeSelect : 0);
     }
 
 private:
     bool range_;
+    bool hottest_;
+    double offset_;
+    uint32_t node_;
 };
 
 class CcdTemperature : public SmnTemperature {
@@ -70,6 +78,8 @@ public:
         double eighths = std::round((Degrees(ctx) + kRangeOffset) * kEighths);
         return (static_cast<uint32_t>(std::clamp(eighths, 0.0, 2047.0)) & kCcdTempMask) | kCcdTempValid;
     }
+
+    std::optional<double> HottestDegrees(const LiveContext& ctx) override { return Degrees(ctx); }
 };
 
 const bool tctlRegistered = RegisterLiveKind("tctl", [](const LiveParams& p, int node) {

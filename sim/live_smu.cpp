@@ -137,7 +137,49 @@ public:
         return true;
     }
 
+    // The hottest core now; nothing for an SMU without core readings (no table, or fixed ones).
+    std::optional<double> HottestDegrees(const LiveContext& ctx) override {
+        if (!MovesReadings()) return std::nullopt;
+        std::optional<double> hottest;
+        for (size_t k = 0; k < slots_.size(); k++) hottest = std::max(hottest.value_or(-273.0), static_cast<double>(CoreAt(ctx, k).degrees));
+        return hottest;
+    }
+
+    // The package power (PPT): the SoC's and every core's.
+    std::optional<double> PackageWatts(const LiveContext& ctx) override {
+        if (!MovesReadings()) return std::nullopt;
+        double watts = socWatts_;
+        for (size_t k = 0; k < slots_.size(); k++) watts += CoreAt(ctx, k).watts;
+        return watts;
+    }
+
+    std::optional<double> CoreWatts(const LiveContext& ctx, int cpu) override {
+        if (!MovesReadings()) return std::nullopt;
+        auto slot = std::find(cpus_.begin(), cpus_.end(), cpu);
+        if (slot == cpus_.end()) return std::nullopt;
+        return CoreAt(ctx, static_cast<size_t>(slot - cpus_.begin())).watts;
+    }
+
+    bool CoversCpu(int cpu) const override {
+        return MovesReadings() && std::find(cpus_.begin(), cpus_.end(), cpu) != cpus_.end();
+    }
+
 private:
+    bool MovesReadings() const { return generation_->table.poll != 0 && !fixedTables_ && !slots_.empty(); }
+
+    // The readings of core slot k (of slots_) now: power, voltage and temperature move with
+    // the load of the slot's processor and along slow waves of their own.
+    PmCoreReading CoreAt(const LiveContext& ctx, size_t k) const {
+        const int cpu = cpus_[k];
+        const double load =
+            cpu < static_cast<int>(ctx.machine.cpus.size()) ? ctx.machine.cpus[static_cast<size_t>(cpu)].load.Load() / 100.0 : 0;
+        PmCoreReading core;
+        core.watts = static_cast<float>(MovingValue(watts_.low, watts_.high, load, ctx.nowNs, 7, k * 0.13 + node_ * 0.3));
+        core.volts = static_cast<float>(MovingValue(volts_.low, volts_.high, load, ctx.nowNs, 11, k * 0.07));
+        core.degrees = static_cast<float>(MovingValue(degrees_.low, degrees_.high, load, ctx.nowNs, 23, k * 0.11));
+        return core;
+    }
+
     void AddMailbox(const std::string& name, const std::optional<SmuMailboxAddresses>& at) {
         if (!at) return;
         Mailbox m;
@@ -315,12 +357,7 @@ private:
         package.ppt = static_cast<float>(socWatts_);
         package.hottest = static_cast<float>(degrees_.low);
         for (size_t k = 0; k < slots_.size(); k++) {
-            const int cpu = cpus_[k];
-            double load = cpu < static_cast<int>(ctx.machine.cpus.size()) ? ctx.machine.cpus[cpu].load.Load() / 100.0 : 0;
-            PmCoreReading core;
-            core.watts = static_cast<float>(MovingValue(watts_.low, watts_.high, load, ctx.nowNs, 7, k * 0.13 + node_ * 0.3));
-            core.volts = static_cast<float>(MovingValue(volts_.low, volts_.high, load, ctx.nowNs, 11, k * 0.07));
-            core.degrees = static_cast<float>(MovingValue(degrees_.low, degrees_.high, load, ctx.nowNs, 23, k * 0.11));
+            const PmCoreReading core = CoreAt(ctx, k);
             cores[slots_[k]] = core;
             package.ppt += core.watts;
             package.tdc += core.watts / core.volts;

@@ -65,7 +65,7 @@ private:
     void SetCpuCount(const Line& line) {
         Need(line, 2);
         uint64_t count = ParseInteger(line.words[1]);
-        if (count == 0 || count > 1024) throw std::runtime_error("cpus must be 1 to 1024");
+        if (count == 0 || count > 4096) throw std::runtime_error("cpus must be 1 to 4096");
         if (!m_->cpus.empty() && m_->cpus.size() != count) throw std::runtime_error("cpus given twice");
         m_->cpus.resize(count);
         for (size_t i = 0; i < count; i++) m_->cpus[i].apicId = static_cast<uint32_t>(i);
@@ -171,13 +171,21 @@ private:
     void Uptime(const Line& line, const std::vector<int>&) {
         Need(line, 2);
         m_->uptimeSeconds = ParseReal(line.words[1]);
+        if (!(m_->uptimeSeconds >= 0)) throw std::runtime_error("uptime must not be negative");
     }
 
     void ApicIds(const Line& line, const std::vector<int>&) {
         if (line.words.size() != m_->cpus.size() + 1)
             throw std::runtime_error("apic-ids needs one id per processor");
-        for (size_t i = 0; i < m_->cpus.size(); i++)
-            m_->cpus[i].apicId = static_cast<uint32_t>(ParseInteger(line.words[i + 1]));
+        std::map<uint64_t, size_t> seen;
+        for (size_t i = 0; i < m_->cpus.size(); i++) {
+            const uint64_t id = ParseInteger(line.words[i + 1]);
+            if (id > 0xFFFFFFFFull) throw std::runtime_error("APIC ID " + line.words[i + 1] + " has more than 32 bits");
+            if (!seen.emplace(id, i).second)
+                throw std::runtime_error("APIC ID " + line.words[i + 1] + " is given to processors " +
+                                         std::to_string(seen[id]) + " and " + std::to_string(i));
+            m_->cpus[i].apicId = static_cast<uint32_t>(id);
+        }
     }
 
     // cpuid LEAF [SUBLEAF] = EAX EBX ECX EDX
@@ -284,6 +292,7 @@ private:
         apic.present = true;
         if (keys.count("base")) apic.base = ParseInteger(keys["base"]);
         if (keys.count("bus-mhz")) apic.busHz = ParseReal(keys["bus-mhz"]) * 1e6;
+        if (!(apic.busHz > 0)) throw std::runtime_error("apic: bus-mhz must be above 0");
         if (keys.count("x2apic")) apic.x2apic = keys["x2apic"] == "on";
         apicLvt_ = static_cast<uint32_t>(keys.count("lvt") ? ParseInteger(keys["lvt"]) : ApicTimer::kLvtMasked);
         apicDivide_ = static_cast<uint32_t>(keys.count("divide") ? ParseInteger(keys["divide"]) : 0);
@@ -498,8 +507,11 @@ private:
                 CreateLiveRegister(line.words[3], LiveParams(ParseKeys(line.words, 4)), static_cast<int>(node_));
             return;
         }
-        for (size_t i = 2; i < line.words.size(); i++, address += 4)
+        // A later line replaces an earlier one, also a live register at the address.
+        for (size_t i = 2; i < line.words.size(); i++, address += 4) {
+            space.live.erase(static_cast<uint32_t>(address));
             space.registers[static_cast<uint32_t>(address)] = static_cast<uint32_t>(ParseInteger(line.words[i]));
+        }
     }
 
     // [node N] smu [key=value ...]: the node's SMU, answering at its mailboxes' addresses.

@@ -14,11 +14,13 @@ namespace sim {
 inline double LoadShare(const Machine& machine, const std::vector<int>& cpus) {
     double sum = 0;
     size_t count = 0;
-    for (size_t i = 0; i < machine.cpus.size(); i++) {
-        bool chosen = cpus.empty();
-        for (int c : cpus) chosen |= c == static_cast<int>(i);
-        if (!chosen) continue;
-        sum += machine.cpus[i].load.Load();
+    if (cpus.empty()) {
+        for (const Cpu& cpu : machine.cpus) sum += cpu.load.Load();
+        count = machine.cpus.size();
+    }
+    for (int c : cpus) {
+        if (c < 0 || static_cast<size_t>(c) >= machine.cpus.size()) continue;
+        sum += machine.cpus[static_cast<size_t>(c)].load.Load();
         count++;
     }
     return count ? sum / count / 100.0 : 0.0;

@@ -19,11 +19,21 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+/* Masks of the simulated processors: larger than glibc's fixed cpu_set_t (1024), handled with
+ * the sized CPU_*_S macros, as programs handle theirs on machines with more processors. */
+#define SIM_MASK_CPUS 4096
+typedef struct {
+    unsigned long bits[SIM_MASK_CPUS / (8 * sizeof(unsigned long))];
+} sim_mask_t;
+#define MASK_BYTES sizeof(sim_mask_t)
+#define AS_SET(mask) ((cpu_set_t *)(mask))
+#define AS_CONST_SET(mask) ((const cpu_set_t *)(mask))
+
 REAL_CALL(long, sysconf, (int))
 REAL_CALL(int, pthread_create, (pthread_t *, const pthread_attr_t *, void *(*)(void *), void *))
 
 /* The affinity of the calling thread; an unpinned thread may run on every processor. */
-static __thread cpu_set_t threadMask;
+static __thread sim_mask_t threadMask;
 static __thread bool threadPinned;
 
 /* Masks set on other threads, taken over by each of them at its next hardware access. */
@@ -31,23 +41,23 @@ static __thread bool threadPinned;
 static struct {
     _Atomic int state; /* 0 free, 1 being written, 2 ready */
     pthread_t thread;
-    cpu_set_t mask;
+    sim_mask_t mask;
 } pending[MAX_PENDING];
 
-static int lowest_cpu(const cpu_set_t *mask)
+static int lowest_cpu(const sim_mask_t *mask)
 {
     int cpu;
 
     for (cpu = 0; cpu < bridge_cpu_count(); cpu++) {
-        if (CPU_ISSET(cpu, mask))
+        if (CPU_ISSET_S(cpu, MASK_BYTES, AS_CONST_SET(mask)))
             return cpu;
     }
     return -1;
 }
 
-static void apply_mask(const cpu_set_t *mask)
+static void apply_mask(const sim_mask_t *mask)
 {
-    if (!threadPinned || !CPU_EQUAL(&threadMask, mask))
+    if (!threadPinned || !CPU_EQUAL_S(MASK_BYTES, AS_CONST_SET(&threadMask), AS_CONST_SET(mask)))
         preload_count_migration();
     threadMask = *mask;
     threadPinned = true;
@@ -56,21 +66,21 @@ static void apply_mask(const cpu_set_t *mask)
 
 /* Copies a caller's set into a full-size set limited to the simulated processors; false
  * when no simulated processor is left (the system call would fail with EINVAL). */
-static bool import_mask(size_t size, const cpu_set_t *from, cpu_set_t *to)
+static bool import_mask(size_t size, const cpu_set_t *from, sim_mask_t *to)
 {
     int cpu;
 
     if (!from)
         return false;
-    CPU_ZERO(to);
-    for (cpu = 0; cpu < bridge_cpu_count() && cpu < CPU_SETSIZE; cpu++) {
+    CPU_ZERO_S(MASK_BYTES, AS_SET(to));
+    for (cpu = 0; cpu < bridge_cpu_count() && cpu < SIM_MASK_CPUS && (size_t)cpu < size * 8; cpu++) {
         if (CPU_ISSET_S(cpu, size, from) && bridge_cpu_online(cpu))
-            CPU_SET(cpu, to);
+            CPU_SET_S(cpu, MASK_BYTES, AS_SET(to));
     }
-    return CPU_COUNT(to) > 0;
+    return CPU_COUNT_S(MASK_BYTES, AS_CONST_SET(to)) > 0;
 }
 
-static int export_mask(size_t size, cpu_set_t *to, const cpu_set_t *mask)
+static int export_mask(size_t size, cpu_set_t *to, const sim_mask_t *mask)
 {
     int cpu;
 
@@ -79,21 +89,21 @@ static int export_mask(size_t size, cpu_set_t *to, const cpu_set_t *mask)
     if (size * 8 < (size_t)bridge_cpu_count())
         return EINVAL;
     CPU_ZERO_S(size, to);
-    for (cpu = 0; cpu < bridge_cpu_count() && cpu < CPU_SETSIZE; cpu++) {
-        if (CPU_ISSET(cpu, mask))
+    for (cpu = 0; cpu < bridge_cpu_count() && cpu < SIM_MASK_CPUS; cpu++) {
+        if (CPU_ISSET_S(cpu, MASK_BYTES, AS_CONST_SET(mask)))
             CPU_SET_S(cpu, size, to);
     }
     return 0;
 }
 
-static void all_cpus(cpu_set_t *mask)
+static void all_cpus(sim_mask_t *mask)
 {
     int cpu;
 
-    CPU_ZERO(mask);
-    for (cpu = 0; cpu < bridge_cpu_count() && cpu < CPU_SETSIZE; cpu++) {
+    CPU_ZERO_S(MASK_BYTES, AS_SET(mask));
+    for (cpu = 0; cpu < bridge_cpu_count() && cpu < SIM_MASK_CPUS; cpu++) {
         if (bridge_cpu_online(cpu))
-            CPU_SET(cpu, mask);
+            CPU_SET_S(cpu, MASK_BYTES, AS_SET(mask));
     }
 }
 
@@ -110,7 +120,7 @@ void preload_take_pending_affinity(void)
     }
 }
 
-static int set_for_other_thread(pthread_t thread, const cpu_set_t *mask)
+static int set_for_other_thread(pthread_t thread, const sim_mask_t *mask)
 {
     int i;
 
@@ -126,7 +136,7 @@ static int set_for_other_thread(pthread_t thread, const cpu_set_t *mask)
     return EAGAIN;
 }
 
-static void current_mask(cpu_set_t *mask)
+static void current_mask(sim_mask_t *mask)
 {
     preload_take_pending_affinity();
     if (threadPinned)
@@ -137,7 +147,7 @@ static void current_mask(cpu_set_t *mask)
 
 int pthread_setaffinity_np(pthread_t thread, size_t size, const cpu_set_t *set)
 {
-    cpu_set_t mask;
+    sim_mask_t mask;
     uint64_t span;
 
     if (!import_mask(size, set, &mask))
@@ -152,7 +162,7 @@ int pthread_setaffinity_np(pthread_t thread, size_t size, const cpu_set_t *set)
 
 int pthread_getaffinity_np(pthread_t thread, size_t size, cpu_set_t *set)
 {
-    cpu_set_t mask;
+    sim_mask_t mask;
 
     if (pthread_equal(thread, pthread_self()))
         current_mask(&mask);
@@ -168,7 +178,7 @@ static bool is_calling_thread(pid_t pid)
 
 int sched_setaffinity(pid_t pid, size_t size, const cpu_set_t *set)
 {
-    cpu_set_t mask;
+    sim_mask_t mask;
 
     if (!import_mask(size, set, &mask)) {
         errno = EINVAL;
@@ -184,7 +194,7 @@ int sched_setaffinity(pid_t pid, size_t size, const cpu_set_t *set)
 
 int sched_getaffinity(pid_t pid, size_t size, cpu_set_t *set)
 {
-    cpu_set_t mask;
+    sim_mask_t mask;
     int error;
 
     if (is_calling_thread(pid))
@@ -201,7 +211,7 @@ int sched_getaffinity(pid_t pid, size_t size, cpu_set_t *set)
 
 int sched_getcpu(void)
 {
-    cpu_set_t mask;
+    sim_mask_t mask;
 
     current_mask(&mask);
     return lowest_cpu(&mask);
@@ -212,7 +222,7 @@ struct ThreadStart {
     void *(*routine)(void *);
     void *argument;
     bool pinned;
-    cpu_set_t mask;
+    sim_mask_t mask;
 };
 
 static void *start_thread(void *data)

@@ -1,5 +1,8 @@
 #include "sim/replay/clock_estimate.h"
 
+#include "amd/amd_legacy_decoders.h"
+#include "amd/amd_legacy_registers.h"
+
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -14,6 +17,13 @@ constexpr uint32_t kLeafBrandFirst = 0x80000002;
 constexpr uint32_t kMsrPlatformInfo = 0xCE;
     constexpr unsigned kPlatformInfoRatioShift = 8;  // bits 15:8 maximum non-turbo ratio
     constexpr uint64_t kPlatformInfoRatioMask = 0xFF;
+constexpr uint32_t kLeafSignature = 0x1;
+constexpr uint32_t kLeafAdvancedPower = 0x80000007;
+    constexpr uint32_t kCorePerformanceBoost = 1u << 9;  // edx
+constexpr uint32_t kMsrAmdHwcr = 0xC0010015;
+    constexpr uint64_t kHwcrTscFreqSel = 1ull << 24;  // the counter runs at the P0 clock
+constexpr uint32_t kMsrAmdPState0 = 0xC0010064;
+    constexpr uint64_t kPStateEnabled = 1ull << 63;
 constexpr uint32_t kMsrPowerUnit = 0x606;
     constexpr uint64_t kPowerUnitMask = 0xF;  // bits 3:0, 1/2^n watts
 constexpr uint32_t kMsrPackagePowerInfo = 0x614;
@@ -106,6 +116,75 @@ std::optional<double> MeasuredBusHz(const RegisterDump& dump) {
     return std::nullopt;
 }
 
+// The family of the first processor (CPUID leaf 1, base plus extended family).
+uint32_t Family(const RegisterDump& dump) {
+    const auto r = Leaf(dump, kLeafSignature);
+    if (!r) return 0;
+    const uint32_t base = (r->eax >> 8) & 0xF;
+    return base == 0xF ? base + ((r->eax >> 20) & 0xFF) : base;
+}
+
+uint32_t Model(const RegisterDump& dump) {
+    const auto r = Leaf(dump, kLeafSignature);
+    return r ? ((r->eax >> 4) & 0xF) | ((r->eax >> 12) & 0xF0) : 0;
+}
+
+// F4x15C of the first node (00:18.4) as dumped; nothing when the dump has no such row.
+std::optional<uint64_t> BoostControl(const RegisterDump& dump) {
+    for (const DumpPciFunction& f : dump.pci) {
+        if (f.bus == 0 && f.device == 0x18 && f.function == 4 && f.config.size() >= amd::kF4BoostControl + 4u) {
+            uint64_t value = 0;
+            for (int i = 3; i >= 0; --i) value = value << 8 | f.config[amd::kF4BoostControl + static_cast<size_t>(i)];
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
+// The base (non-boosted) P-state of an AMD processor, at whose clock the time-stamp counter
+// runs: P-state 0 from family 17h on; before, with HWCR TscFreqSel set, the first P-state
+// after the boosted ones that F4x15C counts.
+std::optional<uint64_t> AmdBasePState(const RegisterDump& dump, uint32_t family) {
+    size_t index = 0;
+    if (family < 0x17) {
+        const auto hwcr = Msr(dump, kMsrAmdHwcr);
+        if (!hwcr || (*hwcr & kHwcrTscFreqSel) == 0) return std::nullopt;
+        const auto power = Leaf(dump, kLeafAdvancedPower);
+        if (power && (power->edx & kCorePerformanceBoost) != 0) {
+            if (const auto control = BoostControl(dump)) index = amd::BoostStatesFromControl(*control, family);
+        }
+    }
+    const auto state = Msr(dump, kMsrAmdPState0 + static_cast<uint32_t>(index));
+    if (!state || (*state & kPStateEnabled) == 0) return std::nullopt;
+    return state;
+}
+
+// The clock of that P-state. Zen gives it whole (200 MHz x fid / dfs; 5 MHz steps from family
+// 1Ah on); families 10h to 16h give a multiplier of the dumped base clock.
+std::optional<double> AmdBaseClockHz(const RegisterDump& dump) {
+    const uint32_t family = Family(dump);
+    if (family < 0x10) return std::nullopt;
+    const auto state = AmdBasePState(dump, family);
+    if (!state) return std::nullopt;
+    if (family >= 0x1A) return double(*state & 0xFFF) * 5e6;
+    if (family >= 0x17) {
+        const uint64_t fid = *state & 0xFF, dfs = (*state >> 8) & 0x3F;
+        return dfs == 0 ? std::nullopt : std::optional<double>(200e6 * double(fid) / double(dfs));
+    }
+    int64_t ratio = 0;  // thousandths
+    switch (family) {
+        case 0x10: ratio = amd::K10RatioFromPstate(*state); break;
+        case 0x11: ratio = amd::K11RatioFromPstate(*state); break;
+        case 0x12: ratio = amd::K12RatioFromPstate(*state); break;
+        case 0x15:
+        case 0x16: ratio = amd::K15RatioFromPstate(*state, family, Model(dump)); break;
+        default: return std::nullopt;  // family 14h's divisors need the main PLL
+    }
+    const auto bus = MeasuredBusHz(dump);
+    if (!bus || ratio <= 0) return std::nullopt;
+    return double(ratio) / 1000.0 * *bus;
+}
+
 const Rule kNominalRules[] = {
     {"CPUID leaf 0x15",
      [](const RegisterDump& d) -> std::optional<double> {
@@ -125,6 +204,7 @@ const Rule kNominalRules[] = {
          if (ratio == 0) return std::nullopt;
          return ratio * MeasuredBusHz(d).value_or(kDefaultBusHz);
      }},
+    {"the base P-state of MSRs 0xC0010064 up", AmdBaseClockHz},
     {"the brand string", BrandClock},
     {"the measured processor speed",
      [](const RegisterDump& d) -> std::optional<double> {

@@ -1,6 +1,8 @@
 // "Register information": per logical processor its APIC ID, place, CPUID and MSR tables.
 #include "sim/replay/dump_sections.h"
 
+#include <map>
+
 namespace replay {
 
 namespace {
@@ -8,7 +10,7 @@ namespace {
 constexpr const char* kCpuidRangeTitles[] = {"Standard functions", "Virtualization functions", "Extended functions"};
 constexpr char kMsrTitle[] = "MSR address";
 constexpr char kSection[] = "the register information";
-constexpr size_t kMostProcessors = 1024;  // as many as a simulated machine has
+constexpr size_t kMostProcessors = 4096;  // as many as a simulated machine has
 
 enum class Table { None, Cpuid, Msr };
 
@@ -89,6 +91,7 @@ bool IsCpuidTitle(const std::string& line) {
 
 void ReadRegisterSection(DumpCursor& lines, RegisterDump& dump) {
     Table table = Table::None;
+    std::map<uint64_t, int> apicIds;  // the line of each
     while (!lines.AtSectionEnd()) {
         const std::string line = lines.Take();
         if (line.empty()) {
@@ -100,9 +103,13 @@ void ReadRegisterSection(DumpCursor& lines, RegisterDump& dump) {
         if (labelled && label == "APIC ID") {
             if (dump.cpus.size() == kMostProcessors)
                 lines.Fail("more than " + std::to_string(kMostProcessors) + " logical processors");
+            const uint64_t apicId = ParseDecimal(value, lines.Line());
+            if (const int first = apicIds.emplace(apicId, lines.Line()).first->second; first != lines.Line())
+                lines.Fail("APIC ID " + std::to_string(apicId) + " is listed twice (first on line " +
+                           std::to_string(first) + ")");
             dump.cpus.emplace_back();
             dump.cpus.back().line = lines.Line();
-            dump.cpus.back().apicId = ParseDecimal(value, lines.Line());
+            dump.cpus.back().apicId = apicId;
             continue;
         }
         if (dump.cpus.empty()) lines.Fail("a register line before the first \"APIC ID\" line");

@@ -13,6 +13,11 @@ namespace replay {
 namespace {
 
 constexpr uint32_t kLeafFeatures = 0x1;
+constexpr uint32_t kLeafX2ApicTopology = 0xB;
+constexpr uint32_t kIntelFirstCpuidTopology = 0x6E0;
+constexpr uint32_t kIntelEarlyPentium4First = 0xF00;
+constexpr uint32_t kIntelEarlyPentium4Last = 0xF3F;
+constexpr uint32_t kAmdFirstNodeFamily = 0xF;
 constexpr uint32_t kMsrApicBase = 0x1B;
     constexpr uint64_t kApicBaseAddressMask = 0x0000FFFFFFFFF000ull;
     constexpr uint64_t kApicBaseX2Apic = 1ull << 10;
@@ -126,10 +131,28 @@ int CoresInFirstPackage(const std::vector<uint64_t>& ids, const ApicLayout& layo
     return cores;
 }
 
-// The program's legacy topology (Intel before family 15, VIA) takes APIC IDs from the MP table,
-// or the processor number where there is none; the cores it then counts in the first package
-// are in the dump. The table is left out only when the dumped count says there was none.
+// Whether the program's topology took the APIC IDs from the MP table (VIA, AMD before family
+// 0Fh, Intel before the Core processors and the first Pentium 4s), so that the cores it counted
+// in the first package tell whether there was a table.
+bool TopologyReadsMpTable(const RegisterDump& dump) {
+    const std::string vendor = VendorOf(dump);
+    const DumpCpuidLeaf* leaf1 = dump.cpus.empty() ? nullptr : dump.cpus.front().Leaf(kLeafFeatures);
+    const uint32_t signature = leaf1 != nullptr && !leaf1->records.empty() ? leaf1->records[0].eax : 0;
+    if (vendor == "CentaurHauls") return true;
+    if (vendor == "AuthenticAMD") return ((signature >> 8) & 0xF) < kAmdFirstNodeFamily;
+    return signature < kIntelFirstCpuidTopology ||
+           (signature >= kIntelEarlyPentium4First && signature <= kIntelEarlyPentium4Last);
+}
+
+// That topology takes APIC IDs from the MP table, or the processor number where there is none;
+// the cores it then counts in the first package are in the dump. The table is left out when the
+// dumped count says there was none, and where the dump cannot tell, on machines with the x2APIC
+// topology leaf, whose firmware describes the processors in ACPI alone.
 bool DumpShowsNoMpTable(const RegisterDump& dump) {
+    if (!TopologyReadsMpTable(dump)) {
+        const DumpCpuidLeaf* topology = dump.cpus.empty() ? nullptr : dump.cpus.front().Leaf(kLeafX2ApicTopology);
+        return topology != nullptr && !topology->records.empty() && topology->records[0].ebx != 0;
+    }
     if (dump.packages.empty() || !dump.packages.front().cores) return false;
     std::vector<uint64_t> dumped, numbers;
     for (size_t i = 0; i < dump.cpus.size(); ++i) {
@@ -151,8 +174,10 @@ void WriteMpTable(std::ostream& out, const RegisterDump& dump) {
         return;
     }
     if (DumpShowsNoMpTable(dump)) {
-        out << "\n# No MP table: the cores the dump counts in the first package are those of processor\n"
-               "# numbers taken for APIC IDs, as where the firmware has none.\n";
+        out << (TopologyReadsMpTable(dump)
+                    ? "\n# No MP table: the cores the dump counts in the first package are those of processor\n"
+                      "# numbers taken for APIC IDs, as where the firmware has none.\n"
+                    : "\n# No MP table: processors with the x2APIC topology leaf are described in ACPI alone.\n");
         return;
     }
     uint32_t signature = 0, features = 0;

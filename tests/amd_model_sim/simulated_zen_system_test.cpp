@@ -17,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -282,6 +284,36 @@ TEST_F(SimulatedZenSystem, PackagePowerFromTheEnergyCounter) {
         const double watts = static_cast<double>(package->GetPackagePowerSensor()->GetValue()) / 1000.0;
         EXPECT_GE(watts, expected->packageWatts[0] * 0.9);
         EXPECT_LE(watts, expected->packageWatts[1] * 1.1);
+    }
+}
+
+// What a real part shows, on every machine, as the program reads it: the package draws at
+// least what its cores draw, and the die temperature (Tdie, Tctl less the part's offset) stands
+// for the hottest CCD and core sensor, within a few degrees (no lower; without the cores'
+// readings, a core may be hotter than any sensor shown).
+TEST_F(SimulatedZenSystem, PackageDrawsAtLeastItsCoresAndTdieIsTheHottestSensor) {
+    constexpr int64_t kFewDegrees = 3000;
+    for (int pass = 0; pass < 3; ++pass) {
+        RefreshAfterOneSecond();
+        for (auto* package : packages) {
+            SCOPED_TRACE("pass " + std::to_string(pass));
+            int64_t cores = 0;
+            for (const auto& core : package->GetZenCores()) cores += core->powerSensor->GetValue();
+            EXPECT_GE(package->GetPackagePowerSensor()->GetValue() * 101 / 100, cores);
+            int64_t tdie = INT64_MIN, hottest = INT64_MIN;
+            for (const auto& field : package->GetInfoFields(InfoFieldType::Temperature)) {
+                auto* sensor = dynamic_cast<TypedSensor*>(field.get());
+                if (sensor->GetKind() == 2) {
+                    tdie = std::max(tdie, sensor->GetValue());  // Tdie
+                } else if (sensor->GetKind() != 3) {
+                    hottest = std::max(hottest, sensor->GetValue());  // a CCD or a core
+                }
+            }
+            if (tdie == INT64_MIN || hottest == INT64_MIN) continue;
+            EXPECT_GE(tdie, hottest - kFewDegrees);
+            // Where the program reads every core (a table of known layout), nothing is hotter.
+            if (expected->pmTable) EXPECT_LE(tdie, hottest + kFewDegrees);
+        }
     }
 }
 

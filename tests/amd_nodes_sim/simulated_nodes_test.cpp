@@ -85,7 +85,7 @@ NodeExpectation Matisse3950x(std::vector<ReplyExpectation> replies) {
             {0x2B4, 0x2B8, 0x2C4, {}, {}},
             {{0x5D000, 0x218, 0x00C00000}, {0x5D000, 0x2B4, 0x00017C00}, {0x5D000, 0x2B8, 0x348},
              {0x5D000, 0x2C4, 0x01780000}, {0x59800, 0x8, 0}, {0x30081800, 0x598, 0}, {0x32081800, 0x598, 0}},
-            {38, 76},
+            {34, 76},
             9,
             std::move(replies)};
 }
@@ -152,7 +152,7 @@ NodeExpectation TwoCcdDesktop(const std::type_info& type, uint32_t ccdBase, uint
             {0x574, 0x578, 0x584, {}, {}},
             {{0x5D000, 0x3BC, 0x00C00000}, {0x5D000, 0x574, 0x005F0000}, {0x5D000, 0x578, 0x00055000},
              {0x5D000, 0x584, 0x07200000}},
-            {40, static_cast<double>(tctlMax)},
+            {36, static_cast<double>(tctlMax)},
             13,
             {{R, 0x02, 0, true, r02}, {R, 0xD8, 0, true, 0}, {R, 0xDD, 0, true, 0}, {R, 0xCE, 0, true, 1},
              {R, 0xCF, 0, true, 0}, {R, 0x04, 0, true, 0xDDE00000}, {R, 0x05, 0, true, version},
@@ -170,7 +170,7 @@ NodeExpectation StrixPoint(std::vector<uint32_t> cores, uint32_t boostRegister) 
             {0x59800, 0x5A000, 0x3820000},
             {0xA08, 0xA0C, 0xA78, {0x85, R}, {0x5F, M}},
             {{0x3820000, 0xA0C, 0x1C000000}, {0x3820000, 0xA78, boostRegister}, {0x3820000, 0xA7C, 0xA}},
-            {40, 95},
+            {40, 96},
             17,
             std::vector<ReplyExpectation>{{R, 0x02, 0, true, 0x005D5300},
                                           {R, 0x85, 0, true, 0x64},
@@ -212,7 +212,7 @@ const MachineExpectation kMachines[] = {
        {0x59800, 0x5A000, 0x5D000, 0x30081800, 0x32081800},
        {0x2B4, 0x2B8, 0x2C4, {}, {}},
        {{0x5D000, 0x2B4, 0x00016800}, {0x5D000, 0x2B8, 0x348}, {0x5D000, 0x2C4, 0x01800000}},
-       {40, 80},
+       {36, 80},
        9,
        {{R, 0x02, 0, true, 0x00384500},
         {R, 0x06, 0, true, 0xDCF00000},
@@ -224,9 +224,9 @@ const MachineExpectation kMachines[] = {
         {M, 0x23, 0, true, 0},
         {M, 0x2C, 0, true, 0x1E0}}}}},
     // Raphael: model group 60h; CCD registers at 0x30081800 + CCD offset, fuses at +0x4D0.
-    {"ryzen9-7950x", {TwoCcdDesktop(typeid(AmdZen4CpuNode), 0x30081800, 90, 0x00545D00, 0x540208)}},
+    {"ryzen9-7950x", {TwoCcdDesktop(typeid(AmdZen4CpuNode), 0x30081800, 92, 0x00545D00, 0x540208)}},
     // Granite Ridge: model group 40h; CCD registers at 0x304A0000 + CCD offset, fuses at +0x3DC.
-    {"ryzen9-9950x", {TwoCcdDesktop(typeid(AmdZen5CpuNode), 0x304A0000, 88, 0x00623500, 0x620205)}},
+    {"ryzen9-9950x", {TwoCcdDesktop(typeid(AmdZen5CpuNode), 0x304A0000, 90, 0x00623500, 0x620205)}},
     // Renoir (codename 13): eight cores (F1x300 0xFF, fuses at 0x5D3E8 from bit 11); only a
     // boost register (0x5D0); the APU list with version 0x370005 and base 0xBCE00000.
     {"renoir-laptop",
@@ -236,7 +236,7 @@ const MachineExpectation kMachines[] = {
        {0x59800, 0x5A000, 0x5D000},
        {0, 0, 0x5D0, {}, {}},
        {{0x5D000, 0x5D0, 0}, {0x5D000, 0x5D4, 0x15}},
-       {42, 88},
+       {42, 90},
        14,
        std::vector<ReplyExpectation>{{R, 0x02, 0, true, 0x00373100}} +
            ApuList(0x370005, 0xBCE00000, 0xB798, 0xDAC0, 0xAFC8)}}},
@@ -249,7 +249,7 @@ const MachineExpectation kMachines[] = {
        {0x59800, 0x5A000, 0x5D000},
        {0, 0, 0x630, {}, {0x12, R}},
        {{0x5D000, 0x634, 0x16}, {0x5D000, 0x448, 0}},
-       {42, 88},
+       {41, 90},
        14,
        std::vector<ReplyExpectation>{{R, 0x02, 0, true, 0x00402F00}} +
            ApuList(0x400002, 0xBC800000, 0xB798, 0x2D0000, 0xAFC8)}}},
@@ -262,7 +262,7 @@ const MachineExpectation kMachines[] = {
        {0x59800, 0x5A000, 0x5D000, 0x6F000},
        {0, 0, 0x8F4, {0xE5, R}, {0x5F, M}},
        {{0x5D000, 0x8F4, 0x198}},
-       {40, 92},
+       {39, 95},
        16,
        std::vector<ReplyExpectation>{{R, 0x02, 0, true, 0x004C4F00},
                                      {R, 0xE5, 0, true, 0x64},
@@ -279,7 +279,7 @@ const MachineExpectation kMachines[] = {
        {0x59800, 0x5A000, 0x5D000},
        {0, 0, 0x494, {0x43, M}, {0x43, M}},
        {{0x5D000, 0x494, 0x9C}},
-       {38, 80},
+       {38, 82},
        10,
        {{R, 0x02, 0, true, 0x001E4A00},
         {R, 0x0A, 3, true, 0},
@@ -292,7 +292,7 @@ const MachineExpectation kMachines[] = {
         {M, 0x43, 0, true, 0x0041005F},
         {M, 0x46, 0, true, 0}}}}},
     // Two Genoa sockets: node 0 on root bus 00, node 1 on 80 (four root complexes each).
-    {"epyc-genoa-2s", {GenoaSocket(0, {35, 78}, 0xA7E00000), GenoaSocket(0x80, {33, 70}, 0xA7E02000)}},
+    {"epyc-genoa-2s", {GenoaSocket(0, {32, 80}, 0xA7E00000), GenoaSocket(0x80, {31, 70}, 0xA7E02000)}},
     // F1x140 0xFF55 and nothing fused off: all twelve cores.
     {"strix-point-laptop", {StrixPoint(Cores(0, 11), 0x51FE0000)}},
     // F1x140 0x3F55, positions 14 and 15 fused off (0x3820AB0 = 0x180000): cores 0-9.
@@ -423,7 +423,8 @@ TEST_F(SimulatedNodes, MailboxReplies) {
     }
 }
 
-// The temperature register sensors register: read at set-up, re-read by every Update.
+// The temperature register sensors register: read at set-up, re-read by every Update. Where
+// the node has CCD or core sensors, Tctl reads the hottest of them: the range is theirs.
 TEST_F(SimulatedNodes, UpdateRereadsTheRegisteredTemperature) {
     for (size_t n = 0; n < nodes.size(); ++n) {
         SCOPED_TRACE(testing::Message() << "node " << n);

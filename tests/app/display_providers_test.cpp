@@ -18,7 +18,15 @@ template <typename Base>
 class Fixed : public Base {
 public:
     Fixed(int kind, int64_t v) : Base("fixed", kind) { this->value = v; }
-    bool Update(IKernelMode*) override { return true; }
+    bool Read(IKernelMode*) override { return true; }
+};
+
+// A sensor of hardware that is not there: its update finds nothing to read.
+template <typename Base>
+class Absent : public Fixed<Base> {
+public:
+    explicit Absent(int kind) : Fixed<Base>(kind, 0) { this->Update(nullptr); }
+    bool Read(IKernelMode*) override { return false; }
 };
 
 class FixedTemperature : public Fixed<SensorTemperature> {
@@ -144,6 +152,26 @@ TEST(ZenPowerReport, CoresAreTheSumOfTheCoreSensorsAndUncoreWhatThePackageLeaves
     EXPECT_FALSE(AmdZenPowerReportProvider(&bare).HasPower());
 }
 
+TEST(PowerReport, ASensorWithoutAReadingIsMissingAndSoIsWhatIsDerivedFromIt) {
+    FakeKernelMode kernel;
+    ClockedPackage legacy(&kernel, {});
+    legacy.AddInfoField(std::make_shared<Absent<SensorPower>>(SensorKind::PowerPackage));
+    legacy.AddInfoField(std::make_shared<Fixed<SensorPower>>(SensorKind::PowerCores, 20000));
+    LegacyPowerReportProvider legacyLine(&legacy);
+    EXPECT_EQ(legacyLine.GetPackagePower(), -1);
+    EXPECT_EQ(legacyLine.GetCoresPower(), 20000);
+    EXPECT_EQ(legacyLine.GetUncorePower(), -1);
+
+    ClockedPackage zen(&kernel, {});
+    zen.AddInfoField(std::make_shared<Fixed<SensorPower>>(SensorKind::PowerPackage, 40000));
+    zen.AddInfoField(std::make_shared<Fixed<SensorPower>>(SensorKind::PowerCores, 10000));
+    zen.AddInfoField(std::make_shared<Absent<SensorPower>>(SensorKind::PowerCores));
+    AmdZenPowerReportProvider zenLine(&zen);
+    EXPECT_EQ(zenLine.GetPackagePower(), 40000);
+    EXPECT_EQ(zenLine.GetCoresPower(), -1);  // a sum without one core is not the cores' power
+    EXPECT_EQ(zenLine.GetUncorePower(), -1);
+}
+
 TEST(CoreVid, PackageAnswerIsTheHighestCoreAndOutOfRangeIsZero) {
     FakeKernelMode kernel;
     auto package = std::make_shared<ClockedPackage>(&kernel, std::vector<ClockedPackage::Core>{});
@@ -180,6 +208,39 @@ TEST(CoreFrequency, FastestThreadKeepsItsOwnMultiplierAndBusIsTruncatedThousandt
     GenericCoreFrequencyProvider tie(&equal);
     EXPECT_EQ(tie.GetFrequencyInfo(0, -1).ratio, 36000);  // the first of equal clocks
     EXPECT_EQ(tie.GetFrequencyInfo(0, -1).bus, 0);        // no bus provider
+}
+
+TEST(CoreFrequency, WithoutAMultiplierClockThePackageHasTheMeasuredClockOrNone) {
+    FakeKernelMode kernel;
+    auto package = std::make_shared<ClockedPackage>(&kernel, std::vector<ClockedPackage::Core>{{0, 0}}, 100.0f);
+    Thread& thread = *package->GetCores()[0]->children[0];
+    thread.frequencySensor = std::make_shared<Absent<SensorFrequency>>(SensorKind::FrequencyCore);
+    thread.ratioSensor = std::make_shared<Absent<SensorRatio>>(SensorKind::RatioCore);
+    std::vector<std::shared_ptr<CpuPackage>> packages = {package};
+    struct Case {
+        int64_t measured;
+        int64_t frequency;
+    } cases[] = {{2800120, 2800120}, {0, 0}};
+    for (const auto& c : cases) {
+        GenericCoreFrequencyProvider frequency(&packages, c.measured);
+        const FrequencyInfo info = frequency.GetFrequencyInfo(0, -1);
+        EXPECT_EQ(info.frequency, c.frequency) << c.measured;
+        EXPECT_EQ(info.ratio, 0) << c.measured;
+    }
+    // A clock from a multiplier wins over the measured one.
+    std::vector<std::shared_ptr<CpuPackage>> clocked = {
+        std::make_shared<ClockedPackage>(&kernel, std::vector<ClockedPackage::Core>{{3600000, 36000}}, 100.0f)};
+    EXPECT_EQ(GenericCoreFrequencyProvider(&clocked, 2800120).GetFrequencyInfo(0, -1).frequency, 3600000);
+}
+
+TEST(CoreVid, ASensorWithoutAReadingCountsAsNoVoltage) {
+    FakeKernelMode kernel;
+    auto package = std::make_shared<ClockedPackage>(&kernel, std::vector<ClockedPackage::Core>{});
+    package->AddInfoField(std::make_shared<Absent<SensorVoltage>>(SensorKind::VoltageCore));
+    GenericCoreVidProvider vid({package});
+    EXPECT_TRUE(vid.HasData());
+    EXPECT_EQ(vid.GetVid(0, -1), 0);
+    EXPECT_EQ(vid.GetVid(0, 0), 0);
 }
 
 }  // namespace

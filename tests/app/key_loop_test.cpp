@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <deque>
+#include <utility>
 
 namespace {
 
@@ -24,8 +25,14 @@ public:
     }
     void Refresh() override { ++refreshes; }
     void Draw() override { ++draws; }
+    // Rows the element grows by at the next fit to the width.
+    int FitWidth() override {
+        height += grow;
+        return std::exchange(grow, 0);
+    }
     int draws = 0;
     int refreshes = 0;
+    int grow = 0;
 
 private:
     int rows_;
@@ -107,6 +114,61 @@ TEST_F(KeyLoopOnPty, ScrollingStopsAtBothEnds) {
     EXPECT_EQ(a_->GetScrollOffset(), 0);
 }
 
+TEST_F(KeyLoopOnPty, PagesAreAScreenfulAndHomeAndEndGoToTheEnds) {
+    KeyLoop loop(display_, Stack(8, 52));  // 60 rows on 24: offsets 0 to -36
+    struct Step {
+        int key;
+        int offset;
+        bool redraws;
+    } steps[] = {
+        {KEY_PPAGE, 0, false},   // already at the top
+        {KEY_HOME, 0, false},
+        {KEY_NPAGE, -24, true},  // a screenful
+        {KEY_NPAGE, -36, true},  // no further than the bottom
+        {KEY_NPAGE, -36, false},
+        {KEY_END, -36, false},
+        {KEY_UP, -35, true},
+        {KEY_PPAGE, -11, true},
+        {KEY_PPAGE, 0, true},    // no further than the top
+        {KEY_END, -36, true},    // the last row on the last line in one key
+        {KEY_HOME, 0, true},
+    };
+    for (const auto& step : steps) {
+        const int draws = a_->draws;
+        EXPECT_EQ(loop.HandleKey(step.key), step.redraws) << step.key << " to " << step.offset;
+        EXPECT_EQ(display_.scrollOffset, step.offset) << step.key;
+        EXPECT_EQ(b_->GetScrollOffset(), step.offset) << step.key;
+        EXPECT_EQ(a_->draws - draws, step.redraws ? 1 : 0) << step.key;
+    }
+    // Content that fits: no key scrolls.
+    DisplayState fits;
+    fits.window = display_.window;
+    KeyLoop small(fits, 20);
+    for (int key : {KEY_NPAGE, KEY_END, KEY_PPAGE, KEY_HOME}) {
+        EXPECT_FALSE(small.HandleKey(key)) << key;
+        EXPECT_EQ(fits.scrollOffset, 0) << key;
+    }
+}
+
+TEST_F(KeyLoopOnPty, AnElementThatFitsItsWidthMovesTheOnesBelowAndTheScrollingLimits) {
+    KeyLoop loop(display_, Stack(8, 32));  // 40 rows on 24
+    loop.HandleKey(KEY_END);
+    ASSERT_EQ(display_.scrollOffset, -16);
+    a_->grow = 3;  // the information box on a narrow terminal
+    EXPECT_TRUE(loop.HandleKey(KEY_RESIZE));
+    EXPECT_EQ(a_->GetScrollOffset(), -16);
+    EXPECT_EQ(b_->GetScrollOffset(), -13);  // three rows further down
+    EXPECT_TRUE(loop.HandleKey(KEY_END));
+    EXPECT_EQ(display_.scrollOffset, -19);  // 43 rows on 24
+    // Shrinking back: the content's end may not stay above the last line.
+    a_->grow = -3;
+    EXPECT_TRUE(loop.HandleKey(KEY_RESIZE));
+    EXPECT_EQ(display_.scrollOffset, -16);
+    EXPECT_EQ(a_->GetScrollOffset(), -16);
+    EXPECT_EQ(b_->GetScrollOffset(), -16);
+    EXPECT_FALSE(loop.HandleKey(KEY_DOWN));
+}
+
 TEST_F(KeyLoopOnPty, GrowingTerminalMovesContentTowardOffsetZero) {
     KeyLoop loop(display_, Stack(8, 32));
     while (loop.HandleKey(KEY_DOWN)) {
@@ -136,7 +198,7 @@ TEST_F(KeyLoopOnPty, ResizeAtOffsetZeroOnlyRedraws) {
 
 TEST_F(KeyLoopOnPty, OtherKeysAreIgnoredWithoutRedraw) {
     KeyLoop loop(display_, Stack(8, 32));
-    for (int key : {int('a'), int(' '), KEY_LEFT, KEY_RIGHT, KEY_NPAGE, ERR, 27}) {
+    for (int key : {int('a'), int(' '), KEY_LEFT, KEY_RIGHT, KEY_IC, ERR, 27}) {
         EXPECT_FALSE(loop.HandleKey(key)) << key;
     }
     EXPECT_EQ(a_->draws, 0);

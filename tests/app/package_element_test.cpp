@@ -17,11 +17,12 @@ namespace {
 class ScriptedTemperature : public SensorTemperature {
 public:
     explicit ScriptedTemperature(std::string name) : SensorTemperature(std::move(name), SensorKind::TemperatureCore) {}
-    bool Update(IKernelMode*) override { return true; }
+    bool Read(IKernelMode*) override { return reads; }
     bool IsThrottling() override { return throttling; }
     bool IsCritical() override { return critical; }
     bool HasWarning() override { return warning; }
     void Set(int64_t v) { value = v; }
+    bool reads = true;  // what the hardware gives: false for an absent sensor
     bool throttling = false;
     bool critical = false;
     bool warning = false;
@@ -30,7 +31,7 @@ public:
 class ScriptedPower : public SensorPower {
 public:
     ScriptedPower(int kind, int64_t v) : SensorPower("power", kind) { value = v; }
-    bool Update(IKernelMode*) override { return true; }
+    bool Read(IKernelMode*) override { return true; }
 };
 
 class FixedValueProperty : public ValueProperty {
@@ -220,7 +221,53 @@ TEST_F(DisplayOnPty, InformationBoxColumns) {
     EXPECT_EQ(At(4, 40, 12), "Eff. clock :");
     EXPECT_EQ(At(5, 40, 19), "Lithography: 14 nm ");
     EXPECT_EQ(At(6, 40, 24), "TDP        : 95.0 Watts ");
-    EXPECT_EQ(At(3, 13, 10), " 0.00MHz  ");
+    // No multiplier gives a clock and none was measured: not available, never 0.00MHz.
+    EXPECT_EQ(At(3, 13, 10), " N/A      ");
+}
+
+TEST_F(DisplayOnPty, InformationBoxShowsTheClockMeasuredAtStartUpWhenNoMultiplierGivesOne) {
+    auto package = std::make_shared<ScriptedPackage>(&kernel_, 1);
+    std::vector<std::shared_ptr<CpuPackage>> packages = {package};
+    NcursesCpuInformationElement info(Window(), packages, 2800120);
+    info.Layout(0);
+    info.Draw();
+    EXPECT_EQ(At(3, 13, 13), " 2800.12MHz  ");
+}
+
+TEST_F(DisplayOnPty, ASensorWithoutAReadingShowsNotAvailableAndKeepsItOutOfTheStatistics) {
+    auto package = std::make_shared<ScriptedPackage>(&kernel_, 2);
+    NcursesCpuPackageElement box(Window(), 0, package);
+    box.Layout(0);
+    auto& absent = *package->temperatures[0];
+    auto& flaky = *package->temperatures[1];
+    absent.reads = false;
+    flaky.Set(50000);
+    flaky.Update(nullptr);
+    for (int tick = 0; tick < 2; ++tick) {
+        absent.Update(nullptr);
+        box.Refresh();
+    }
+    // Never read: the value and its statistics are not available; the load still is.
+    EXPECT_EQ(At(2, 13, 11), " N/A       ");
+    EXPECT_EQ(At(2, 32, 7), " N/A   ");
+    EXPECT_EQ(At(2, 44, 7), " N/A   ");
+    EXPECT_EQ(At(2, 56, 7), " N/A   ");
+    EXPECT_EQ(At(2, 68, 4), " 0% ");
+    // A sensor whose reading fails shows N/A now; its statistics keep what was read.
+    flaky.reads = false;
+    flaky.Set(0);
+    flaky.Update(nullptr);
+    box.Refresh();
+    EXPECT_EQ(At(3, 13, 11), " N/A       ");
+    EXPECT_EQ(At(3, 32, 5), " 50C ");
+    EXPECT_EQ(At(3, 56, 5), " 50C ");
+    // And after a full redraw.
+    werase(Window());
+    box.Draw();
+    EXPECT_EQ(At(2, 13, 5), " N/A ");
+    EXPECT_EQ(At(2, 56, 5), " N/A ");
+    EXPECT_EQ(At(3, 13, 5), " N/A ");
+    EXPECT_EQ(At(3, 44, 5), " 50C ");
 }
 
 TEST_F(DisplayOnPty, ScrolledBoxDrawsOnlyItsVisibleRows) {

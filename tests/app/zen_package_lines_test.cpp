@@ -23,7 +23,7 @@ namespace {
 class FixedTemperature : public SensorTemperature {
 public:
     FixedTemperature(std::string name, int kind, int64_t v) : SensorTemperature(std::move(name), kind) { value = v; }
-    bool Update(IKernelMode*) override { return true; }
+    bool Read(IKernelMode*) override { return true; }
     bool IsThrottling() override { return false; }
     bool IsCritical() override { return false; }
     bool HasWarning() override { return false; }
@@ -210,6 +210,29 @@ TEST_F(ZenLinesOnPty, ACcdWithoutASensorOfItsOwnStillGetsItsRowInsideTheFrame) {
     EXPECT_TRUE(IsBorder(5)) << At(5, 0, 20);
 }
 
+TEST_F(ZenLinesOnPty, ACcdWithNeitherSensorNorLoadTakesNoRowAndItsCoresFollowTheLineAbove) {
+    // The CCD registers are absent: the node's Tdie stands in the first CCD; the second CCD has
+    // no sensor and its cores read the PM table (so the CCD line carries no load either).
+    auto table = PmTable();
+    HandBuiltCcd ccd0(0, {0}, 2, table), ccd1(1, {0}, 2, table);
+    ccd0.ccd->temperatureSensor = std::make_shared<FixedTemperature>("Tdie #0 Temperature", kTdie, 45000);
+    ccd1.ccd->temperatureSensor.reset();
+    const Block<AmdCcd> ccds = CcdsOf({&ccd0, &ccd1});
+    package_->AddInfoField(ccd0.ccd->temperatureSensor);
+    ZenBox box(Window(), 0, package_);
+    // Frame, header, Tdie with two core lines, the second CCD's two core lines, frame.
+    EXPECT_EQ(box.LayoutOver(0, ccds), 8);
+    box.Draw();
+    ExpectTexts({
+        {2, 1, "Tdie #0 Tem:"},
+        {3, 1, "  Core #0 T:"},
+        {4, 1, "  Core #1 T:"},
+        {5, 1, "  Core #8 T:"},
+        {6, 1, "  Core #9 T:"},
+    });
+    EXPECT_TRUE(IsBorder(7)) << At(7, 0, 20);
+}
+
 TEST_F(ZenLinesOnPty, NodeSensorsGiveTheDieLineWithLoadAndItsTctlBelowIt) {
     // No CCD registers (first Zen): the node's Tdie stands in the CCD, its Tctl beside it.
     HandBuiltCcd node(0, {0, 1}, 2, nullptr);
@@ -222,7 +245,7 @@ TEST_F(ZenLinesOnPty, NodeSensorsGiveTheDieLineWithLoadAndItsTctlBelowIt) {
     class Power : public SensorPower {
     public:
         Power(int kind, int64_t v) : SensorPower("power", kind) { value = v; }
-        bool Update(IKernelMode*) override { return true; }
+        bool Read(IKernelMode*) override { return true; }
     };
     package_->AddInfoField(std::make_shared<Power>(SensorKind::PowerPackage, 40000));
     package_->AddInfoField(std::make_shared<Power>(SensorKind::PowerCores, 15000));

@@ -54,6 +54,19 @@ TEST_F(CoreTest, BadDescriptionsAreRefusedWithTheirLine) {
         {"cpus 1\ndata-fabric 0 1022:1440\n", "line 2: data-fabric needs root-bus"},
         {"cpus 1\nnode 1 pci 00:00.0 1022:1480\n", "line 2: 'pci' is not per node"},
         {"cpus 1\nnode 0 smn 0x59800 live sparkle\n", "line 2: unknown live kind 'sparkle'"},
+        // What no machine can have.
+        {"cpus 2\nmsr 0x611 live energy watts=-100\n", "line 2: 'watts' must not be negative"},
+        {"cpus 2\nmsr 0x611 live energy watts=10 load-watts=-1\n", "line 2: 'load-watts' must not be negative"},
+        {"cpus 2\nmsr 0x19C live thermal tjmax=-5 min=40 max=60\n", "line 2: 'tjmax' must not be negative"},
+        {"cpus 2\nmsr 0x19C live thermal min=90 max=10\n", "line 2: 'min' 90 lies above 'max' 10"},
+        {"cpus 2\nmsr 0x10 live counter hz=0\n", "line 2: 'hz' must be above 0"},
+        {"cpus 2\nmsr 0x10 live counter hz=-3.8e9\n", "line 2: 'hz' must be above 0"},
+        {"cpus 1\nnode 0 smu generation=matisse version=0x240803 table-base=0x1000 slots=0 core-watts=9:1\n",
+         "line 2: 'core-watts' runs from above its end"},
+        {"cpus 2\napic-ids 0 0\n", "line 2: APIC ID 0 is given to processors 0 and 1"},
+        {"cpus 2\napic-ids 0\n", "line 2: apic-ids needs one id per processor"},
+        {"cpus 2\napic bus-mhz=0\n", "line 2: apic: bus-mhz must be above 0"},
+        {"cpus 2\nuptime -5\n", "line 2: uptime must not be negative"},
     };
     for (const Case& c : cases) {
         std::string error;

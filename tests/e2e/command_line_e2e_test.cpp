@@ -30,9 +30,9 @@ TEST(CommandLine, VersionAndHelp) {
 
     const ProgramRun help = Shell(kProgram + " --help");
     EXPECT_EQ(help.status, 0);
-    for (const char* topic : {"usage: ardentis", "--dump", "Ardentis-Dump.txt", "q ", "Up, Down", "package, cores, graphics",
-                              "uncore and memory", "Min.", "Load", "pelmix", "/dev/pelmix_drv", "scripts/simrun",
-                              "symbolic link", "ARDENTIS_DEBUG", "Exit status", "128 + N"}) {
+    for (const char* topic : {"usage: ardentis", "--dump", "Ardentis-Dump.txt", "q ", "Up, Down", "PgUp, PgDn", "Home, End",
+                              "package, cores, graphics", "uncore and memory", "Min.", "Load", "pelmix", "/dev/pelmix_drv",
+                              "scripts/simrun", "symbolic link", "ARDENTIS_DEBUG", "Exit status", "128 + N"}) {
         EXPECT_NE(help.out.find(topic), std::string::npos) << topic;
     }
 }
@@ -106,6 +106,33 @@ TEST(CommandLine, ATerminalTypeWithoutTerminfoEntryIsOneLine) {
         EXPECT_NE(run.out.find("ardentis: "), std::string::npos) << run.out;
         EXPECT_NE(run.out.find("TERM"), std::string::npos) << run.out;
     }
+}
+
+TEST(CommandLine, ATerminalThatCannotMoveTheCursorIsOneLine) {
+    if (std::system("command -v script >/dev/null 2>&1 && command -v tic >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "util-linux script or ncurses' tic is not installed";
+    }
+    // dumb, and an entry of its own that clears the screen but has no cursor addressing.
+    char directory[] = "/tmp/ardentis-terminfo-XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    const std::string terminfo = directory;
+    ASSERT_EQ(std::system(("printf 'nocup|no cursor addressing,\\n\\tcols#80, lines#24, clear=\\\\E[H\\\\E[J, bel=^G,\\n' > " +
+                           terminfo + "/nocup.src && tic -o " + terminfo + " " + terminfo + "/nocup.src 2>/dev/null")
+                              .c_str()),
+              0);
+    for (const char* term : {"dumb", "nocup"}) {
+        SCOPED_TRACE(std::string("TERM=") + term);
+        const ProgramRun run = Shell("TERMINFO=" + terminfo + " TERM=" + term + " script -q -e -c \"" +
+                                     e2e::Monitor("intel-desktop") + " 2>&1\" /dev/null");
+        EXPECT_EQ(run.status, 1);
+        const size_t error = run.out.find("ardentis: ");
+        ASSERT_NE(error, std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("cannot move the cursor"), std::string::npos) << run.out;
+        std::string line = run.out.substr(error);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        EXPECT_EQ(line.find('\n'), std::string::npos) << run.out;  // one line
+    }
+    std::system(("rm -rf " + terminfo).c_str());
 }
 
 }  // namespace

@@ -90,14 +90,34 @@ TEST(MonitorOnScreen, ScrollingStopsAtBothEndsAndAResizeMovesTowardTheTop) {
     EXPECT_EQ(tmux.WaitForExit(), 0);
 }
 
-TEST(MonitorOnScreen, TwoSocketMachineWith64ThreadsShowsBothPackagesLive) {
-    // Every legacy package lists every core of the machine: 2 boxes of 32 core lines.
+TEST(MonitorOnScreen, TwoSocketMachineShowsEachPackageWithItsOwnCores) {
+    // xeon-2s: 2 x 16 cores / 32 threads. Each box lists the 16 cores of its own socket,
+    // numbered from 0, with the socket's own power and loads (socket 0 runs 8 cores at 60 %,
+    // socket 1 one thread at 95 %).
     TmuxSession tmux(Monitor("xeon-2s"), 100, 90, Env("C.UTF-8"));
     ASSERT_TRUE(tmux.WaitFor([](const std::string& s) {
         return s.find("Processor #1: Temperature Readings") != std::string::npos &&
-               s.find("Core #31 Te:") != std::string::npos;  // labels are cut after 11 characters
+               s.rfind("Core #15 Te:") > s.find("Processor #1");  // labels are cut after 11 characters
     }, 60)) << tmux.Screen();
     const std::string first = tmux.Screen();
+    std::vector<std::vector<std::string>> boxes;  // the core rows of each box
+    std::vector<std::string> power;
+    for (const std::string& row : tmux.Capture()) {
+        if (row.find("Temperature Readings") != std::string::npos) boxes.emplace_back();
+        if (boxes.empty()) continue;
+        if (row.find("Core #") != std::string::npos) boxes.back().push_back(row);
+        if (row.find("Power      :") != std::string::npos) power.push_back(row);
+    }
+    ASSERT_EQ(boxes.size(), 2u) << first;
+    for (const auto& rows : boxes) {
+        ASSERT_EQ(rows.size(), 16u) << first;
+        EXPECT_NE(rows.front().find("Core #0 Tem:"), std::string::npos) << rows.front();
+        EXPECT_NE(rows.back().find("Core #15 Te:"), std::string::npos) << rows.back();
+    }
+    EXPECT_EQ(first.find("Core #16"), std::string::npos) << first;
+    EXPECT_NE(boxes[0], boxes[1]) << first;
+    ASSERT_EQ(power.size(), 2u) << first;
+    EXPECT_NE(power[0], power[1]) << first;
     EXPECT_TRUE(tmux.WaitFor([&](const std::string& s) { return s != first; }, 15));  // light passes run
     tmux.SendKeys("q");
     EXPECT_EQ(tmux.WaitForExit(20), 0);

@@ -4,6 +4,7 @@
 
 #include "support/tmux_session.h"
 
+#include <cctype>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -59,6 +60,14 @@ inline std::string RowWith(const std::vector<std::string>& rows, const std::stri
 // Screen columns of a row (UTF-8 characters).
 inline size_t Width(const std::string& row) {
     return ColumnOf(row + '\n', "\n");
+}
+
+// A test name made of a machine name: every character but letters and digits becomes '_'.
+inline std::string TestNameOf(std::string machine) {
+    for (char& c : machine) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    }
+    return machine;
 }
 
 // Standard output of a shell command.

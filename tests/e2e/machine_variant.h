@@ -1,5 +1,6 @@
-// A simulated machine of sim/machines with a few lines added (offline processors, loads), written
-// to a temporary file for the length of a test.
+// A simulated machine of sim/machines with a few lines added (offline processors, loads) or
+// left out (the platform devices a virtual machine lacks), written to a temporary file for the
+// length of a test.
 #pragma once
 
 #include "e2e_monitor.h"
@@ -9,16 +10,29 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace e2e {
 
 class MachineVariant {
 public:
-    MachineVariant(const std::string& base, const std::string& extraLines)
+    // dropped: beginnings of the lines that are left out with their continuations ("node ",
+    // "pci-dword 00:18.").
+    MachineVariant(const std::string& base, const std::string& extraLines,
+                   const std::vector<std::string>& dropped = {})
         : path_("/tmp/ardentis-variant-" + std::to_string(getpid()) + "-" + std::to_string(counter_++) + ".machine") {
         std::ifstream machine(kSource + "/sim/machines/" + base + ".machine");
         std::ofstream variant(path_);
-        variant << machine.rdbuf() << "\n" << extraLines << "\n";
+        std::string line, logical;
+        while (std::getline(machine, line)) {
+            logical += line + "\n";
+            if (!line.empty() && line.back() == '\\') continue;
+            bool keep = true;
+            for (const std::string& prefix : dropped) keep &= logical.rfind(prefix, 0) != 0;
+            if (keep) variant << logical;
+            logical.clear();
+        }
+        variant << logical << "\n" << extraLines << "\n";
     }
     ~MachineVariant() { std::remove(path_.c_str()); }
     MachineVariant(const MachineVariant&) = delete;

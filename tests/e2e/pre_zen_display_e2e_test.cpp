@@ -23,10 +23,12 @@ struct Screen {
     const char* tdp;       // row 6, right half; empty: none
     const char* limit;     // the header's label; empty: no limit
     std::vector<std::string> lines;  // the temperature lines' labels, from row 10 on
+    const char* reading = "\u00B0C";  // what the lines show: a temperature, or " N/A" without a sensor
 };
 
 const Screen kScreens[] = {
-    {"amd-k6-2", "AMD-K6(tm) 3D processor (Chomper XT)", "A0", "250 nm", "", "", {"Core #0 Tem:"}},
+    // The K6-2 has no thermal sensor.
+    {"amd-k6-2", "AMD-K6(tm) 3D processor (Chomper XT)", "A0", "250 nm", "", "", {"Core #0 Tem:"}, " N/A"},
     {"amd-athlon64-venice", "AMD Athlon 64 3200+ (Venice)", "DH-E6", "90 nm", "", "", {"Core Temper:"}},
     {"amd-athlon64-x2-windsor", "AMD Athlon 64 X2 6000+ (Windsor)", "JH-F3", "90 nm", "", "",
      {"Core #0 Tem:", "Core #1 Tem:"}},
@@ -44,7 +46,9 @@ class PreZenOnScreen : public testing::TestWithParam<Screen> {};
 TEST_P(PreZenOnScreen, InformationBoxAndOneLinePerCoreOrDie) {
     const Screen& expected = GetParam();
     TmuxSession tmux(Monitor(expected.machine), 80, 24, Env("C.UTF-8"));
-    ASSERT_TRUE(tmux.WaitFor(ShowsPackageBox)) << tmux.Screen();
+    ASSERT_TRUE(tmux.WaitFor([&](const std::string& s) {
+        return s.find("Processor #0: Temperature Readings") != std::string::npos && s.find(expected.reading) != std::string::npos;
+    })) << tmux.Screen();
     const auto rows = tmux.Capture();
     ASSERT_EQ(rows.size(), 24u);
     EXPECT_EQ(ColumnOf(rows[1], std::string("Model      : ") + expected.model), 1u) << rows[1];
@@ -63,7 +67,7 @@ TEST_P(PreZenOnScreen, InformationBoxAndOneLinePerCoreOrDie) {
     for (size_t i = 0; i < expected.lines.size(); ++i) {
         const std::string& row = rows[10 + i];
         EXPECT_EQ(ColumnOf(row, expected.lines[i]), 1u) << row;
-        EXPECT_NE(ColumnOf(row, "\u00B0C"), std::string::npos) << row;
+        EXPECT_NE(ColumnOf(row, expected.reading), std::string::npos) << row;
         EXPECT_GT(ColumnOf(row, "%"), kLoadColumn80) << row;
     }
     EXPECT_TRUE(IsBottomBorder(rows[10 + expected.lines.size()])) << rows[10 + expected.lines.size()];
@@ -72,13 +76,7 @@ TEST_P(PreZenOnScreen, InformationBoxAndOneLinePerCoreOrDie) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Machines, PreZenOnScreen, testing::ValuesIn(kScreens),
-                         [](const testing::TestParamInfo<Screen>& info) {
-                             std::string name = info.param.machine;
-                             for (char& c : name) {
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             }
-                             return name;
-                         });
+                         [](const testing::TestParamInfo<Screen>& info) { return TestNameOf(info.param.machine); });
 
 TEST(PreZenLiveOnScreen, DieAndCoreTemperaturesChangeFromSecondToSecond) {
     for (const char* machine : {"amd-athlon64-x2-windsor", "amd-magny-cours"}) {

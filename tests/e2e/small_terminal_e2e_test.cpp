@@ -104,4 +104,44 @@ TEST(SmallTerminal, ShowsWhatFitsWithoutWrappingAndComesBackToTheNormalFrame) {
     EXPECT_EQ(tmux.WaitForExit(), 0);
 }
 
+TEST(SmallTerminal, BelowTwoColumnsTheInformationBoxHasOneFieldPerRowAndTheBoxesMoveDown) {
+    const char* kFields[] = {"Frequency  :", "VID        :", "Eff. clock :", "Revision   :",
+                             "Lithography:", "CPUID      :", "TDP        :"};
+    const auto expectOnePerRow = [&](TmuxSession& tmux, int width) {
+        SCOPED_TRACE(width);
+        ASSERT_TRUE(tmux.WaitFor([](const std::string& s) { return s.find("TDP        : 125.0 Watts") != std::string::npos; }))
+            << tmux.Screen();
+        const auto rows = tmux.Capture();
+        ASSERT_GE(rows.size(), 13u);
+        for (size_t k = 0; k < std::size(kFields); ++k) {
+            EXPECT_EQ(e2e::ColumnOf(rows[3 + k], kFields[k]), 1u) << rows[3 + k];
+            // Only one label per row: no value runs into another field.
+            EXPECT_EQ(rows[3 + k].find(":", rows[3 + k].find(":") + 1), std::string::npos) << rows[3 + k];
+        }
+        EXPECT_NE(rows[8].find("CPUID      : 0xA0655 "), std::string::npos) << rows[8];
+        EXPECT_TRUE(e2e::IsBottomBorder(rows[10])) << rows[10];
+        EXPECT_EQ(e2e::ColumnOf(rows[11], "Processor #0"), 1u) << rows[11];
+    };
+    // Started narrow, and made narrow later; back at 80 columns both columns come back.
+    TmuxSession narrow(Monitor("intel-desktop"), 50, 30, Env("C.UTF-8"));
+    expectOnePerRow(narrow, 50);
+    narrow.SendKeys("q");
+    EXPECT_EQ(narrow.WaitForExit(), 0);
+
+    TmuxSession tmux(Monitor("intel-desktop"), 80, 30, Env("C.UTF-8"));
+    ASSERT_TRUE(tmux.WaitFor(ShowsBoxes)) << tmux.Screen();
+    tmux.Resize(55, 30);
+    expectOnePerRow(tmux, 55);
+    tmux.Resize(80, 30);
+    ASSERT_TRUE(tmux.WaitFor([](const std::string& s) {
+        return std::regex_search(s, std::regex("Revision   : Q0 +Lithography: 14 nm"));
+    })) << tmux.Screen();
+    const auto rows = tmux.Capture();
+    EXPECT_NE(rows[5].find("Lithography: 14 nm"), std::string::npos) << rows[5];
+    EXPECT_TRUE(e2e::IsBottomBorder(rows[7])) << rows[7];
+    EXPECT_EQ(e2e::ColumnOf(rows[8], "Processor #0"), 1u) << rows[8];
+    tmux.SendKeys("q");
+    EXPECT_EQ(tmux.WaitForExit(), 0);
+}
+
 }  // namespace

@@ -131,6 +131,34 @@ TEST(ZenOnScreen, TwoSocketEpycWith384ProcessorsShowsBothPackagesWhole) {
     Quit(tmux);
 }
 
+TEST(ZenOnScreen, EndShowsTheLastBoxsBottomInOneKeyAndPagesMoveAScreenful) {
+    // 384 processors: 8 + 2 x 113 rows of content on a 24-row terminal.
+    TmuxSession tmux(Monitor("epyc-genoa-9654-2s"), 80, 24, Env("C.UTF-8"));
+    ASSERT_TRUE(tmux.WaitFor(ShowsPackageBox, 60)) << tmux.Screen();
+    tmux.SendKeys("End");
+    ASSERT_TRUE(tmux.WaitFor([](const std::string& s) { return s.find("  Core #95 :") != std::string::npos; }))
+        << tmux.Screen();
+    auto rows = tmux.Capture();
+    EXPECT_TRUE(IsBottomBorder(rows[23])) << rows[23];
+    EXPECT_EQ(ColumnOf(rows[22], "  Core #95 :"), 1u) << rows[22];
+    tmux.SendKeys("Home");
+    ASSERT_TRUE(tmux.WaitFor([](const std::string& s) { return FirstRowHas(s, "Processor Information"); }))
+        << tmux.Screen();
+    // A screenful down: the row that was 24th is now at the top, and back up.
+    const std::string label = TextAt(tmux.Capture()[8], 1, 34);
+    tmux.SendKeys("NPage");
+    ASSERT_TRUE(tmux.WaitFor([](const std::string& s) { return !FirstRowHas(s, "Processor Information"); }))
+        << tmux.Screen();
+    rows = tmux.Capture();
+    // Content row 24: the box from row 8, power, header, Tdie, CCD 0 with 8 cores, CCD 1.
+    EXPECT_EQ(ColumnOf(rows[0], "  Core #10 :"), 1u) << tmux.Screen();
+    tmux.SendKeys("PPage");
+    EXPECT_TRUE(tmux.WaitFor([&](const std::string& s) { return FirstRowHas(s, "Processor Information"); }))
+        << tmux.Screen();
+    EXPECT_EQ(TextAt(tmux.Capture()[8], 1, 34), label);
+    Quit(tmux);
+}
+
 TEST(ZenOnScreen, UnknownTableLayoutShowsCcdLinesWithLoadAndNoCoreLines) {
     TmuxSession tmux(Monitor("cezanne-unsupported-table"), 80, 24, Env("C.UTF-8"));
     ASSERT_TRUE(tmux.WaitFor(ShowsPackageBox)) << tmux.Screen();

@@ -101,6 +101,9 @@ const Identification kMachines[] = {
     // Xeon Gold 6226R: stepping 7 of a server part: Cascade Lake-SP; platform id 7: LGA 3647.
     {"xeon-2s", "Intel Xeon Gold 6226R (Cascade Lake-SP)", "B1/L1", "Socket 3647 (SVLCLGA3647)", 14, 150.0f, 1024,
      22528, false, true},
+    // Xeon Platinum 8280: the same stepping of Cascade Lake-SP with 38.5 MB level 3 and 205 W.
+    {"xeon-4s", "Intel Xeon Platinum 8280 (Cascade Lake-SP)", "B1/L1", "Socket 3647 (SVLCLGA3647)", 14, 205.0f, 1024,
+     39424, false, true},
 };
 
 const Identification* CurrentMachine() {

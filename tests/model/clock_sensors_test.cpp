@@ -106,13 +106,16 @@ TEST_F(ClockSensorTest, ProviderSensorsReadTheirValueAndReportWhetherTheyHaveOne
     bus->SetBusClock(0.0f);
     EXPECT_FALSE(bclk.Update(&kernel));
     EXPECT_FALSE(clock.Update(&kernel));
+    EXPECT_FALSE(clock.IsAvailable());  // no bus clock: no clock to show or record
 }
 
-TEST(DummyTemperatureSensorTest, StaysAtZeroAndNeverWarns) {
+TEST(DummyTemperatureSensorTest, StaysAtZeroNeverAvailableAndNeverWarns) {
     DummyTemperatureSensor sensor(3);
     EXPECT_EQ("Core #3 Temperature", sensor.GetName());
     EXPECT_EQ(SensorKind::TemperatureCore, sensor.GetKind());
+    EXPECT_FALSE(sensor.IsAvailable());  // also before its first update
     EXPECT_FALSE(sensor.Update(nullptr));
+    EXPECT_FALSE(sensor.IsAvailable());
     EXPECT_EQ(0, sensor.GetValue());
     EXPECT_FALSE(sensor.IsThrottling());
     EXPECT_FALSE(sensor.IsCritical());

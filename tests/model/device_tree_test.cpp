@@ -15,7 +15,7 @@ namespace {
 class FixedFrequency : public SensorFrequency {
 public:
     explicit FixedFrequency(int64_t v) : SensorFrequency("clock", 1) { value = v; }
-    bool Update(IKernelMode*) override { return true; }
+    bool Read(IKernelMode*) override { return true; }
 };
 
 // A package whose cores are given as the loads and clocks of their threads.

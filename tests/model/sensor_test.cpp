@@ -14,11 +14,13 @@ template <typename Base>
 class ScriptedSensor : public Base {
 public:
     ScriptedSensor(std::string name, int kind) : Base(std::move(name), kind) {}
-    bool Update(IKernelMode*) override {
+    bool Read(IKernelMode*) override {
+        if (!reads) return false;
         this->value = next;
         return true;
     }
     int64_t next = 0;
+    bool reads = true;
 };
 
 class ScriptedTemperature : public ScriptedSensor<SensorTemperature> {
@@ -52,6 +54,22 @@ TEST(SensorTest, TextIsTheValueInWholeUnitsWithThreeDecimals) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(c.text, TextOf(c.value));
     }
+}
+
+TEST(SensorTest, AReadingIsAvailableOnlyWhileTheLastUpdateReadTheHardware) {
+    ScriptedSensor<SensorPower> sensor("Package Power", 0);
+    sensor.next = 35000;
+    EXPECT_TRUE(sensor.Update(nullptr));
+    EXPECT_TRUE(sensor.IsAvailable());
+    EXPECT_EQ(sensor.GetReading(), std::optional<int64_t>(35000));
+    sensor.reads = false;
+    EXPECT_FALSE(sensor.Update(nullptr));
+    EXPECT_FALSE(sensor.IsAvailable());
+    EXPECT_EQ(sensor.GetReading(), std::nullopt);
+    EXPECT_EQ(sensor.GetValue(), 35000);  // what the value holds then is the sensor's choice
+    sensor.reads = true;
+    sensor.Update(nullptr);
+    EXPECT_EQ(sensor.GetReading(), std::optional<int64_t>(35000));
 }
 
 struct TypedCase {

@@ -248,6 +248,28 @@ const BrokenDump kBrokenDumps[] = {
          return static_cast<int>(l.size()) + 1;
      },
      "ends early", "raven-ridge-apu"},
+    {"RepeatedApicId",
+     [](std::vector<std::string>& l) {
+         const int first = LineOf(l, "APIC ID:");
+         const int second = first + LineOf(std::vector<std::string>(l.begin() + first, l.end()), "APIC ID:");
+         l[second - 1] = l[first - 1];
+         return second;
+     },
+     "is listed twice (first on line"},
+    {"ThreadCountContradictsTheRecords",
+     [](std::vector<std::string>& l) {
+         const int row = LineOf(l, "Number of threads:");
+         l[row - 1] = "Number of threads: 3";
+         return row;
+     },
+     "the header counts 3 threads, the register information lists 2"},
+    {"ProcessorCountContradictsTheRecords",
+     [](std::vector<std::string>& l) {
+         const int row = LineOf(l, "Number of processors:");
+         l[row - 1] = "Number of processors: 2";
+         return row;
+     },
+     "the header counts 2 processors, the register information places its threads in 1"},
     {"PmTableEntryEdited",
      [](std::vector<std::string>& l) {
          const int row = LineOf(l, "Offset 0002 ");

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -137,14 +139,45 @@ TEST(ConvertedMachine, CountersRunOnFromTheirDumpedValuesAndControlsAreWritable)
     EXPECT_FALSE(m->WriteMsr(0, 0, 0xCE, 0));
 }
 
+// The time-stamp counter of a converted machine runs at the rate of the machine the dump came
+// from, wherever the dump holds evidence of it (CPUID leaves 0x15 and 0x16, the non-turbo
+// ratio, AMD's base P-state, the brand string); the golden dumps mask the measured clocks.
+TEST(ConvertedMachine, CountsTheTimeStampAtTheRateOfTheDumpedMachine) {
+    const std::regex described(R"((^|\n)msr 0x10 live counter hz=([0-9.e+]+))");
+    const std::regex estimated(R"(at the nominal clock, [0-9.]+ MHz \(from ([^)]*)\))");
+    int compared = 0;
+    for (const auto& entry : fs::directory_iterator(DUMP_GOLDENS)) {
+        SCOPED_TRACE(entry.path().string());
+        const std::string machine = ReadText(fs::path(SIM_MACHINES) / (entry.path().stem().string() + ".machine"));
+        std::smatch hz, source;
+        std::string converted;
+        try {
+            converted = Convert(ReadText(entry.path()));
+        } catch (const replay::DumpError&) {
+            continue;  // a dump the reader refuses: DumpReader.ReadsTheReportOfEveryDescribedMachine names it
+        }
+        if (!std::regex_search(machine, hz, described) || !std::regex_search(converted, source, estimated)) continue;
+        if (source[1] == "a default" || source[1] == "the measured processor speed") continue;
+        const auto m = sim::ParseMachine(converted);
+        uint64_t before = 0, after = 0;
+        ASSERT_TRUE(m->ReadMsr(0, 1'000'000'000, 0x10, before));
+        ASSERT_TRUE(m->ReadMsr(0, 2'000'000'000, 0x10, after));
+        const double rate = static_cast<double>(after - before), want = std::stod(hz[2]);
+        EXPECT_NEAR(rate, want, want / 100) << "from " << source[1];
+        ++compared;
+    }
+    EXPECT_GT(compared, 20);
+}
+
 struct FirmwareCase {
     const char* machine;
     const char* present;  // a line the converted machine has
     const char* absent;   // one it has not
 };
 
-// Configuration space is readable only through MCFG; the legacy topology counts cores from the
-// MP table, or from processor numbers where there is none.
+// Configuration space is readable only through MCFG; the legacy topology (VIA, Intel before the
+// Core processors) counts cores from the MP table, or from processor numbers where there is none;
+// processors with the x2APIC topology leaf get no MP table.
 const FirmwareCase kFirmwareCases[] = {
     {"intel-desktop", "\nacpi MCFG ", "\napic base=0xFEE00000 bus-mhz=0 "},
     {"via-nano-x2", "\nmp-cpu apic-id=1 ", "\nacpi MCFG "},

@@ -36,6 +36,19 @@ std::vector<std::string> DescribedMachines() {
     return machines;
 }
 
+// Zen machines: an SMU on their nodes; their bus clock is the counter's rate over P0's multiplier.
+bool IsZen(const std::string& machine) {
+    return std::regex_search(ReadFile(MachineFile(machine)), std::regex(R"((^|\n)\s*(node \d+ )?smu generation=)"));
+}
+
+// How far a clock measured against the host's time moves from run to run on a busy host (and
+// more under the sanitizers, whose every counter read costs more).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kMeasuredClockSpread = 0.2;
+#else
+constexpr double kMeasuredClockSpread = 0.1;
+#endif
+
 bool IsAmd(const std::string& machine) {
     return std::regex_search(ReadFile(MachineFile(machine)), std::regex(R"((^|\n)\s*vendor\s+"AuthenticAMD")"));
 }
@@ -97,6 +110,27 @@ std::string CompareDumps(const std::string& machine, const std::string& replayMa
                            MaskAmdMovingValues(replayed, moving, movingSmn, movingPci));
 }
 
+// The numbers of the information box's frequency line: the clock, then bus and multiplier
+// when it shows them ("4300.12MHz (100.00 x 43.00)"); none for "N/A".
+struct FrequencyLine {
+    std::string text;
+    std::vector<double> numbers;
+};
+
+FrequencyLine FrequencyLineOf(const std::string& screen) {
+    FrequencyLine line;
+    std::smatch match;
+    if (!std::regex_search(screen, match, std::regex(R"(Frequency  :([^\n]*))"))) return line;
+    line.text = match[1];
+    std::smatch figures;
+    if (std::regex_search(line.text, figures, std::regex(R"(^ ([0-9.]+)MHz(?: \(([0-9.]+) x ([0-9.]+)\))?)"))) {
+        for (size_t k = 1; k < figures.size(); ++k) {
+            if (figures[k].matched) line.numbers.push_back(std::stod(figures[k]));
+        }
+    }
+    return line;
+}
+
 ShellResult Convert(const ScratchDirectory& dir, const std::string& dump) {
     return RunIn(dir, "ARDENTIS_BUILD_DIR=" + Quoted(ARDENTIS_BUILD_DIR) + " " + Quoted(DUMP2MACHINE) + " " +
                           Quoted(dump) + " > replay.machine");
@@ -111,6 +145,10 @@ TEST_P(RoundTrip, TheDumpOfTheConvertedMachineEqualsTheDumpItCameFrom) {
     ASSERT_TRUE(first.showedBoxes) << first.screen;
     ASSERT_EQ(first.status, 0);
     ASSERT_FALSE(first.dump.empty());
+    // Nothing is shown that was not measured: a sensor or clock the machine lacks is "N/A".
+    for (const char* zero : {" 0\u00B0C", " 0.00MHz", " 0.0000 v"}) {
+        EXPECT_EQ(first.screen.find(zero), std::string::npos) << first.screen;
+    }
 
     ScratchDirectory replay;
     const ShellResult converted = Convert(replay, original.File("Ardentis-Dump.txt"));
@@ -123,6 +161,20 @@ TEST_P(RoundTrip, TheDumpOfTheConvertedMachineEqualsTheDumpItCameFrom) {
     // What the information box shows of the model comes from the same registers.
     const std::string model = first.screen.substr(0, first.screen.find('\n', first.screen.find("Model")));
     EXPECT_NE(second.screen.find(model.substr(model.find("Model"))), std::string::npos) << second.screen;
+    // The replayed machine keeps its clocks: the frequency line's multiplier within 1 %, its
+    // clock and bus within 1 % where the bus comes from the time-stamp counter (Zen), within
+    // what a measurement against the host's time moves by otherwise. A clock measured alone
+    // (no multiplier) is only that measurement.
+    const FrequencyLine dumped = FrequencyLineOf(first.screen), replayed = FrequencyLineOf(second.screen);
+    ASSERT_EQ(dumped.numbers.size(), replayed.numbers.size()) << dumped.text << "\n" << replayed.text;
+    if (dumped.numbers.size() == 3) {
+        const double measured = IsZen(machine) ? 0.01 : kMeasuredClockSpread;
+        const double tolerance[] = {measured, measured, 0.01};  // clock, bus, multiplier
+        for (size_t k = 0; k < 3; ++k) {
+            EXPECT_NEAR(replayed.numbers[k], dumped.numbers[k], dumped.numbers[k] * tolerance[k])
+                << dumped.text << "\n" << replayed.text;
+        }
+    }
 }
 
 // The same round trip through the register dump writer alone (dump_probe), on the AMD machines:
