@@ -5,10 +5,7 @@
 namespace log_availability {
 
 std::optional<int64_t> OfSensor(const Sensor* sensor) {
-    if (sensor == nullptr || !sensor->IsAvailable()) {
-        return std::nullopt;
-    }
-    return sensor->GetValue();
+    return sensor != nullptr ? sensor->GetReading() : std::nullopt;
 }
 
 std::optional<int64_t> OfPowerFigure(int64_t milliwatts) {

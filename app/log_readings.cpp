@@ -111,8 +111,8 @@ std::string IsoTimeNow() {
 
 }  // namespace
 
-LogReadings::LogReadings(const std::vector<std::shared_ptr<CpuPackage>>& packages)
-    : packages_(packages), frequency_(&packages_), vid_(packages_) {
+LogReadings::LogReadings(const std::vector<std::shared_ptr<CpuPackage>>& packages, int64_t measuredClock)
+    : packages_(packages), measuredClock_(measuredClock), frequency_(&packages_, measuredClock), vid_(packages_) {
     for (size_t i = 0; i < packages_.size(); ++i) {
         AddPackage(static_cast<int>(i), *packages_[i]);
     }
@@ -160,7 +160,7 @@ void LogReadings::AddPackage(int index, CpuPackage& package) {
         clocked |= AnyThreadHas(*core, &Thread::frequencySensor);
         multiplied |= AnyThreadHas(*core, &Thread::ratioSensor);
     }
-    if (clocked) {
+    if (clocked || measuredClock_ > 0) {
         Add(kPackageClock, PackagePlace(index), [this, index] { return OfSetFigure(frequency_.GetFrequencyInfo(index, -1).frequency); });
     }
     if (multiplied) {

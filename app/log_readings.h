@@ -51,7 +51,9 @@ struct LogRecord {
 
 class LogReadings {
 public:
-    explicit LogReadings(const std::vector<std::shared_ptr<CpuPackage>>& packages);
+    // measuredClock: the processor clock measured at start-up (thousandths of a MHz, 0 for
+    // none), which the information box shows as the package clock when no multiplier gives one.
+    explicit LogReadings(const std::vector<std::shared_ptr<CpuPackage>>& packages, int64_t measuredClock = 0);
     ~LogReadings();
     // The readings point into this object (its providers).
     LogReadings(const LogReadings&) = delete;
@@ -71,6 +73,7 @@ private:
     void Add(const ReadingFamily& family, ReadingPlace place, std::function<std::optional<int64_t>()> read);
 
     std::vector<std::shared_ptr<CpuPackage>> packages_;
+    int64_t measuredClock_;
     GenericCoreFrequencyProvider frequency_;
     GenericCoreVidProvider vid_;
     std::vector<std::shared_ptr<IPowerReportProvider>> powers_;

@@ -8,6 +8,8 @@
 #include "app/startup_check.h"
 #include "app/stop_signals.h"
 #include "model/system.h"
+#include "platform/measure_cpu_clock.h"
+#include "platform/optimal_hw_timer.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -62,11 +64,14 @@ int RunLog(const LogOptions& options, bool kernelInterfaces) {
         return Ended(kExitFailed);
     }
     System* system = System::Instance();
+    // The clock the monitor measures at start-up, shown where no multiplier gives one.
+    OptimalHwTimer hwTimer(system->GetKernel());
+    const float measuredClock = hwTimer.Init() ? MeasureCpuClock(&hwTimer, true) : 0.0f;
     UpdateAllPackages();
     if (StopSignal() != 0) {
         return Ended(kExitFailed);
     }
-    const LogReadings readings(system->GetPackages());
+    const LogReadings readings(system->GetPackages(), static_cast<int64_t>(measuredClock * 1000.0f));
     const auto formatter = MakeLogFormatter(options.format, readings);
     if (output->StartsEmpty()) {
         const std::string header = formatter->Header();

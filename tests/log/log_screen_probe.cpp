@@ -7,6 +7,8 @@
 #include "app/package_element_factory.h"
 #include "app/program.h"
 #include "model/system.h"
+#include "platform/measure_cpu_clock.h"
+#include "platform/optimal_hw_timer.h"
 #include "support/pty_screen.h"
 
 #include <fstream>
@@ -23,14 +25,17 @@ int main(int argc, char** argv) {
     if (system->Init() != kSystemOk) {
         return 3;
     }
+    OptimalHwTimer hwTimer(system->GetKernel());
+    const float measured = hwTimer.Init() ? MeasureCpuClock(&hwTimer, true) : 0.0f;
+    const int64_t measuredClock = static_cast<int64_t>(measured * 1000.0f);
     UpdateAllPackages();
-    const LogReadings readings(system->GetPackages());
+    const LogReadings readings(system->GetPackages(), measuredClock);
 
     // Rows enough for the biggest machine's boxes, as wide as the monitor's usual terminal.
     PtyScreen screen(1000, 80);
     std::vector<std::shared_ptr<NcursesElement>> elements;
     auto& packages = system->GetPackages();
-    auto information = std::make_shared<NcursesCpuInformationElement>(screen.window, packages);
+    auto information = std::make_shared<NcursesCpuInformationElement>(screen.window, packages, measuredClock);
     int row = information->Layout(0);
     elements.push_back(information);
     for (size_t i = 0; i < packages.size(); ++i) {
