@@ -26,12 +26,14 @@ demo: build
 
 # Build and run every test.
 test: build
+	@scripts/install-deps metrics
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # The whole suite again with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DARDENTIS_SANITIZE=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	@scripts/install-deps metrics
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
 # libFuzzer targets (clang). FUZZ_SECONDS bounds each target's run.

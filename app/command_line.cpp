@@ -1,11 +1,12 @@
 #include "app/command_line.h"
 
 const char* const kVersionText = "Ardentis v1.19.4";
-const char* const kUsageText = "usage: ardentis [--kernel-interfaces] [--dump [FILE]] | --help | --version";
+const char* const kUsageText =
+    "usage: ardentis [--kernel-interfaces] [--dump [FILE] | --log [FORMAT] [--interval SECONDS] [--count N] [--output FILE]] | --help | --version";
 const char* const kDefaultDumpPath = "./Ardentis-Dump.txt";
 
 const char* const kHelpText =
-    "usage: ardentis [--kernel-interfaces] [--dump [FILE]] | --help | --version\n"
+    "usage: ardentis [--kernel-interfaces] [--dump [FILE] | --log [FORMAT] [--interval SECONDS] [--count N] [--output FILE]] | --help | --version\n"
     "\n"
     "Ardentis shows, once a second, every core's temperature and load, the clocks,\n"
     "multipliers, core voltages and package power of the machine's processors.\n"
@@ -15,6 +16,14 @@ const char* const kHelpText =
     "Options:\n"
     "  --dump [FILE]  write the register dump to FILE (default ./Ardentis-Dump.txt,\n"
     "                 \"-\" for standard output) and exit without starting the display\n"
+    "  --log [FORMAT] write the readings the display shows, one record per interval, without\n"
+    "                 the display: csv (default; a header line, units in the column names),\n"
+    "                 json (one object per line) or openmetrics (Prometheus' text format)\n"
+    "  --interval SECONDS  seconds between records (default 1, from 0.1)\n"
+    "  --count N      stop after N records (default: until stopped)\n"
+    "  --output FILE  write to FILE (default standard output): csv and json append,\n"
+    "                 openmetrics replaces the file each interval (for the node exporter's\n"
+    "                 textfile collector)\n"
     "  --kernel-interfaces\n"
     "                 without /dev/pelmix_drv, read the hardware through the kernel's\n"
     "                 own interfaces (also: ARDENTIS_KERNEL_INTERFACES=1; see Driver)\n"
@@ -70,12 +79,14 @@ const char* const kHelpText =
     "  make demo MACHINE=NAME                  build and run on one of them\n"
     "\n"
     "Exit status:\n"
-    "  0        after q, or the dump written whole\n"
+    "  0        after q, the dump written whole, or --log after its --count records\n"
     "  1        start-up failed (no driver, the driver refusing the user, a lock object\n"
-    "           that cannot be opened, no supported processor, no terminal), or the\n"
-    "           dump could not be written whole; the reason is on standard error\n"
+    "           that cannot be opened, no supported processor, no terminal), the\n"
+    "           dump could not be written whole, or --log could not write; the reason is\n"
+    "           on standard error\n"
     "  2        a wrong argument\n"
-    "  128 + N  ended by signal N (SIGINT, SIGTERM, SIGHUP or SIGQUIT)\n";
+    "  128 + N  ended by signal N (SIGINT, SIGTERM, SIGHUP or SIGQUIT; --log ends after\n"
+    "           the record it is writing)\n";
 
 namespace {
 
@@ -125,13 +136,17 @@ CommandLine ParseCommandLine(const std::vector<std::string>& given) {
         if (line.dumpPath.empty()) {
             return Invalid("ardentis: --dump= needs a file name");
         }
+    } else if (first == "--log" || first.rfind("--log=", 0) == 0) {
+        line.mode = RunMode::Log;
+        line.error = ParseLogOptions(args, line.log);
+        return line.error.empty() ? line : Invalid(line.error);
     } else if (!first.empty() && first[0] == '-') {
         return Invalid("ardentis: unknown option '" + first + "'");
     } else {
         return Invalid("ardentis: unexpected argument '" + first + "'");
     }
     if (line.kernelInterfaces && (line.mode == RunMode::Version || line.mode == RunMode::Help)) {
-        return Invalid("ardentis: --kernel-interfaces goes with the monitor or --dump");
+        return Invalid("ardentis: --kernel-interfaces goes with the monitor, --dump or --log");
     }
     if (args.size() > used) {
         return Invalid("ardentis: unexpected argument '" + args[used] + "'");

@@ -1,6 +1,8 @@
 // The command line: no arguments for the monitor, and the flags people expect of a Linux tool.
 #pragma once
 
+#include "app/log_options.h"
+
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@ enum class RunMode {
     Version,  // --version
     Help,     // --help
     Dump,     // --dump [FILE]: the register dump only
+    Log,      // --log [FORMAT] ...: readings for scripts, no display
     Invalid,  // anything else: error text and usage, exit status 2
 };
 
@@ -19,6 +22,8 @@ struct CommandLine {
     // --kernel-interfaces (anywhere): without "/dev/pelmix_drv", read through the kernel's own
     // interfaces instead of failing.
     bool kernelInterfaces = false;
+    // For Log: format, interval, count and output.
+    LogOptions log;
     // For Invalid: the one-line complaint.
     std::string error;
 };

@@ -5,6 +5,7 @@
 #include "app/display_terminal.h"
 #include "app/driver_path.h"
 #include "app/key_loop.h"
+#include "app/log_run.h"
 #include "app/ncurses_cpu_information_element.h"
 #include "app/package_element_factory.h"
 #include "app/refresh_timer.h"
@@ -225,6 +226,9 @@ int RunArdentis(const std::vector<std::string>& args) {
         case RunMode::Dump:
             InstallStopSignals(false);
             return RunDump(command.dumpPath, KernelInterfacesAsked(command.kernelInterfaces));
+        case RunMode::Log:
+            InstallStopSignals(false);
+            return RunLog(command.log, KernelInterfacesAsked(command.kernelInterfaces));
         case RunMode::Monitor:
             break;
     }

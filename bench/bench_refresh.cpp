@@ -156,6 +156,7 @@ struct RunFigures {
     double requests = 0, migrations = 0, cpuids = 0, stats = 0;   // per refresh
     double ownMainMs = 0, ownOtherMs = 0;               // per refresh
     double simMs = 0;                                   // per refresh
+    double processMs = 0;                               // per refresh: every thread, simulation included
     double bgSwitches = 0;                              // per refresh
     double sleeps = 0;                                  // per refresh, all threads
     double peakRssMb = 0;
@@ -222,7 +223,8 @@ double PeakRssMb(pid_t pid) {
 
 class MonitorRun {
 public:
-    explicit MonitorRun(const std::string& machine) {
+    // logging: `ardentis --log csv` (one line a second) instead of the display.
+    MonitorRun(const std::string& machine, bool logging) : logging_(logging) {
         statsPath_ = "/tmp/ardentis-bench-" + std::to_string(getpid()) + ".stats";
         std::remove(statsPath_.c_str());
         winsize size{};
@@ -238,15 +240,21 @@ public:
             if (chdir("/tmp") != 0) _exit(126);  // the dump goes there
             const std::string simrun = kSource + "/scripts/simrun";
             const std::string program = kBuild + "/ardentis";
-            execl(simrun.c_str(), simrun.c_str(), machine.c_str(), "--", program.c_str(),
-                  static_cast<char*>(nullptr));
+            if (logging_) {
+                execl(simrun.c_str(), simrun.c_str(), machine.c_str(), "--", program.c_str(), "--log", "csv",
+                      static_cast<char*>(nullptr));
+            } else {
+                execl(simrun.c_str(), simrun.c_str(), machine.c_str(), "--", program.c_str(),
+                      static_cast<char*>(nullptr));
+            }
             _exit(127);
         }
     }
 
     ~MonitorRun() {
         if (child_ > 0) {
-            if (write(master_, "q", 1) != 1) kill(child_, SIGTERM);
+            // simrun execs the program: the signal reaches it.
+            if (logging_ || write(master_, "q", 1) != 1) kill(child_, SIGTERM);
             const auto deadline = Clock::now() + std::chrono::seconds(5);
             int status = 0;
             while (waitpid(child_, &status, WNOHANG) == 0) {
@@ -270,8 +278,9 @@ public:
         while (Clock::now() < deadline) {
             if (!Drain(100) && exited_) break;
             // The first frame has been drawn once the title of the information box is there;
-            // every machine has that box, with or without package boxes below it.
-            if (seen_.find("Processor Information") != std::string::npos) {
+            // every machine has that box, with or without package boxes below it. The log's
+            // first line is its header, written once the start-up is done.
+            if (seen_.find(logging_ ? "time," : "Processor Information") != std::string::npos) {
                 startupMs = std::chrono::duration<double, std::milli>(Clock::now() - start_).count();
                 if (MapStats()) return true;
                 why = "no figures from the preload library";
@@ -363,6 +372,7 @@ private:
         return stats_->magic == PRELOAD_STATS_MAGIC && stats_->version == PRELOAD_STATS_VERSION;
     }
 
+    bool logging_;
     std::string statsPath_;
     Clock::time_point start_;
     pid_t child_ = -1;
@@ -372,9 +382,9 @@ private:
     preload_stats_block* stats_ = nullptr;
 };
 
-RunFigures RunOnce(const Machine& machine, double seconds) {
+RunFigures RunOnce(const Machine& machine, double seconds, bool logging = false) {
     RunFigures f;
-    MonitorRun run(machine.name);
+    MonitorRun run(machine.name, logging);
     if (!run.WaitForFirstFrame(f.startupMs, f.why)) {
         return f;
     }
@@ -400,6 +410,8 @@ RunFigures RunOnce(const Machine& machine, double seconds) {
     f.simMs = (simMain + simOther) / n / 1e6;
     f.ownMainMs = std::max(0.0, (static_cast<double>(b.mainNs - a.mainNs) - simMain) / n / 1e6);
     f.ownOtherMs = std::max(0.0, (static_cast<double>(b.otherNs) - static_cast<double>(a.otherNs) - simOther) / n / 1e6);
+    f.processMs = (static_cast<double>(b.mainNs - a.mainNs) + static_cast<double>(b.otherNs) -
+                   static_cast<double>(a.otherNs)) / n / 1e6;
     f.bgSwitches = static_cast<double>(b.otherSwitches - a.otherSwitches) / n;
     f.sleeps = static_cast<double>(b.sleeps - a.sleeps) / n;
     f.peakRssMb = PeakRssMb(run.Pid());
@@ -520,6 +532,16 @@ int main(int argc, char** argv) {
         double rssMb = 0, simRssMb = 0;
     };
     std::vector<Footprint> footprints;
+    // The third table: what --log costs per record against the display's refresh.
+    struct LogCost {
+        std::string machine;
+        int threads = 0;
+        double requests = 0;
+        double own = 0, displayOwn = 0;
+        std::string process;  // median [min-max]
+        double processMedian = 0, displayProcess = 0;
+    };
+    std::vector<LogCost> logCosts;
     const double plainRssMb = VersionPeakRssMb("");
 
     for (Machine machine : machines) {
@@ -540,13 +562,14 @@ int main(int argc, char** argv) {
             std::printf("%-18s %5d   (no figures: %s)\n", machine.name.c_str(), machine.threads, why.c_str());
             continue;
         }
-        std::vector<double> own, ratio, perLp, mainMs, bgMs, bgSwitches, sim, startup, rss, floors;
+        std::vector<double> own, process, ratio, perLp, mainMs, bgMs, bgSwitches, sim, startup, rss, floors;
         std::vector<double> requestCounts, migrationCounts, cpuidCounts, sleepCounts;
         for (const RunFigures& f : runs) {
             const double fl = (f.requests * floor.tripletNs + f.migrations * floor.migrationNs +
                                f.cpuids * floor.cpuidNs + f.stats * floor.statNs) / 1e6;
             const double o = f.ownMainMs + f.ownOtherMs;
             own.push_back(o);
+            process.push_back(f.processMs);
             ratio.push_back(fl > 0 ? (o + fl) / fl : 0);
             perLp.push_back(o * 1e3 / machine.threads);
             mainMs.push_back(f.ownMainMs);
@@ -577,6 +600,20 @@ int main(int argc, char** argv) {
         const double withSimulation = VersionPeakRssMb(machine.name);
         footprint.simRssMb = withSimulation > 0 && plainRssMb > 0 ? std::max(0.0, withSimulation - plainRssMb) : 0;
         footprints.push_back(footprint);
+
+        std::vector<double> logOwn, logProcess, logRequests;
+        for (int r = 0; r < repeats; ++r) {
+            const RunFigures f = RunOnce(machine, seconds, true);
+            if (f.ok) {
+                logOwn.push_back(f.ownMainMs + f.ownOtherMs);
+                logProcess.push_back(f.processMs);
+                logRequests.push_back(f.requests);
+            }
+        }
+        if (!logOwn.empty()) {
+            logCosts.push_back({machine.name, machine.threads, Median(logRequests), Median(logOwn), Median(own),
+                                Spread(logProcess, "%.3f"), Median(logProcess), Median(process)});
+        }
     }
 
     std::printf("\n%-18s %5s %18s %10s %10s %10s %11s\n", "machine", "LPs", "start ms", "start/LP", "peak RSS",
@@ -605,6 +642,14 @@ int main(int argc, char** argv) {
         std::printf("%-18s %5d %9.0f %14.0f %14.0f %12.0f %6.1f%%\n", f.machine.c_str(), f.threads, n, own, sim,
                     own / f.threads, 100.0 * own / (own + sim));
         std::fflush(stdout);
+    }
+
+    std::printf("\n%-18s %5s %9s %10s %10s %21s %12s %12s\n", "machine", "LPs", "requests", "log own", "disp own",
+                "log process ms", "disp process", "log/display");
+    for (const LogCost& c : logCosts) {
+        std::printf("%-18s %5d %9.1f %10.3f %10.3f %21s %12.3f %12.2f\n", c.machine.c_str(), c.threads, c.requests,
+                    c.own, c.displayOwn, c.process.c_str(), c.displayProcess,
+                    c.displayProcess > 0 ? c.processMedian / c.displayProcess : 0);
     }
     return 0;
 }
