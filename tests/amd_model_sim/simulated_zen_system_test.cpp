@@ -312,7 +312,9 @@ TEST_F(SimulatedZenSystem, PackageDrawsAtLeastItsCoresAndTdieIsTheHottestSensor)
             if (tdie == INT64_MIN || hottest == INT64_MIN) continue;
             EXPECT_GE(tdie, hottest - kFewDegrees);
             // Where the program reads every core (a table of known layout), nothing is hotter.
-            if (expected->pmTable) EXPECT_LE(tdie, hottest + kFewDegrees);
+            if (expected->pmTable) {
+                EXPECT_LE(tdie, hottest + kFewDegrees);
+            }
         }
     }
 }

@@ -137,7 +137,8 @@ TEST_P(MachineDump, MatchesItsGoldenFile) {
     const SimulatedDump& run = DumpOf(machine);
     ASSERT_TRUE(run.ran) << run.output;
     ASSERT_EQ(run.output, "0\n");
-    ExpectGolden(Golden(machine), MaskMovingValues(run.report, LiveMsrsOf(MachineFile(machine))));
+    ExpectGolden(Golden(machine), MaskLivePciRows(MaskMovingValues(run.report, LiveMsrsOf(MachineFile(machine))),
+                                                  LivePciRowsOf(MachineFile(machine))));
 }
 
 TEST_P(MachineDump, HasTheShapeOfTheReport) {

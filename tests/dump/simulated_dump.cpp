@@ -170,6 +170,33 @@ std::string MaskAmdMovingValues(const std::string& report, const std::set<uint32
     return masked;
 }
 
+std::string MaskLivePciRows(const std::string& report, const std::set<std::string>& livePciRows) {
+    if (livePciRows.empty()) return report;
+    const std::regex pciFunction(R"(^Bus #: 0x([0-9A-F]{2}), Device #: 0x([0-9A-F]{2}), Function #: 0x([0-9A-F]{2}))");
+    std::string function;  // "BB:DD.F" of the configuration image being read
+    std::string masked;
+    std::istringstream lines(report);
+    std::smatch match;
+    for (std::string line; std::getline(lines, line);) {
+        if (StartsWith(line, "Bus #: ")) {
+            function.clear();
+            if (std::regex_search(line, match, pciFunction)) {
+                function = match[1].str() + ":" + match[2].str() + "." + match[3].str().substr(1);
+            }
+        } else if (StartsWith(line, "SMN Register dump:")) {
+            function.clear();
+        }
+        const size_t tab = line.find('\t');
+        if (!function.empty() && tab != std::string::npos && tab > 0 &&
+            livePciRows.count(function + " " + line.substr(0, tab)) != 0) {
+            line = MaskedRow(line, tab);
+        }
+        masked += line + '\n';
+    }
+    if (!report.empty() && report.back() != '\n' && !masked.empty()) masked.pop_back();
+    return masked;
+}
+
 std::set<uint32_t> LiveMsrsOf(const std::string& machineFile) {
     // The fixed-counter controls are switched on by the clock threads, which may or may not
     // have run when the report reads them.

@@ -35,6 +35,10 @@ std::string MaskAmdMovingValues(const std::string& report, const std::set<uint32
 // configuration registers a machine file describes as live.
 std::set<std::string> LivePciRowsOf(const std::string& machineFile);
 
+// The report with the PCI configuration rows named in livePciRows ("BB:DD.F ROW") masked:
+// live registers (a reported temperature) move while the report is written.
+std::string MaskLivePciRows(const std::string& report, const std::set<std::string>& livePciRows);
+
 // The SMN addresses a machine file describes as live registers (of any node).
 std::set<uint32_t> LiveSmnOf(const std::string& machineFile);
 
