@@ -107,7 +107,11 @@ TEST(ProgramStartup, MeasuredClocksAreTheSimulatedMachines) {
     constexpr int kRuns = 3;
     // The start-up measures over a few microseconds of trapped counter reads, which a busy host
     // or a sanitizer build stretches; the host's own counter is off by far more than this.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr double kProcessorTolerance = 0.3;
+#else
     constexpr double kProcessorTolerance = 0.2;
+#endif
     constexpr double kBusTolerance = 0.1;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.machine);

@@ -15,6 +15,9 @@ namespace {
 std::string Output(const std::string& command) { return TmuxSession::Output(command); }
 
 TEST(PreloadUnderValgrind, TheProgramSeesTheSimulatedProcessors) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "valgrind does not run a program built with AddressSanitizer";
+#endif
     if (std::system("command -v valgrind >/dev/null 2>&1") != 0) GTEST_SKIP() << "valgrind is not installed";
     const std::string build = SIM_BUILD_DIR;
     // The library goes into the program only, not into valgrind's launcher.

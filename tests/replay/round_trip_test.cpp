@@ -169,7 +169,12 @@ TEST_P(RoundTrip, TheDumpOfTheConvertedMachineEqualsTheDumpItCameFrom) {
     ASSERT_EQ(dumped.numbers.size(), replayed.numbers.size()) << dumped.text << "\n" << replayed.text;
     if (dumped.numbers.size() == 3) {
         const double measured = IsZen(machine) ? 0.01 : kMeasuredClockSpread;
-        const double tolerance[] = {measured, measured, 0.01};  // clock, bus, multiplier
+        // Where the dump holds no evidence of the nominal clock (a virtual machine without
+        // platform info), the replay counts at the measured speed: its multiplier is a
+        // measurement too.
+        const bool nominalMeasured = ReadFile(replay.File("replay.machine")).find("(from the measured processor speed)") !=
+                                     std::string::npos;
+        const double tolerance[] = {measured, measured, nominalMeasured ? measured : 0.01};  // clock, bus, multiplier
         for (size_t k = 0; k < 3; ++k) {
             EXPECT_NEAR(replayed.numbers[k], dumped.numbers[k], dumped.numbers[k] * tolerance[k])
                 << dumped.text << "\n" << replayed.text;
