@@ -48,6 +48,13 @@ constexpr double kMeasuredClockSpread = 0.2;
 #else
 constexpr double kMeasuredClockSpread = 0.1;
 #endif
+// A Zen bus clock comes from the time-stamp counter's rate, which the replay keeps; under the
+// sanitizers the first run's own measurement of that rate moves by a few per cent.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kZenClockSpread = 0.1;
+#else
+constexpr double kZenClockSpread = 0.01;
+#endif
 
 bool IsAmd(const std::string& machine) {
     return std::regex_search(ReadFile(MachineFile(machine)), std::regex(R"((^|\n)\s*vendor\s+"AuthenticAMD")"));
@@ -168,7 +175,7 @@ TEST_P(RoundTrip, TheDumpOfTheConvertedMachineEqualsTheDumpItCameFrom) {
     const FrequencyLine dumped = FrequencyLineOf(first.screen), replayed = FrequencyLineOf(second.screen);
     ASSERT_EQ(dumped.numbers.size(), replayed.numbers.size()) << dumped.text << "\n" << replayed.text;
     if (dumped.numbers.size() == 3) {
-        const double measured = IsZen(machine) ? 0.01 : kMeasuredClockSpread;
+        const double measured = IsZen(machine) ? kZenClockSpread : kMeasuredClockSpread;
         // Where the dump holds no evidence of the nominal clock (a virtual machine without
         // platform info), the replay counts at the measured speed: its multiplier is a
         // measurement too.
