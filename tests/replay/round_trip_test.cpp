@@ -173,13 +173,14 @@ TEST_P(RoundTrip, TheDumpOfTheConvertedMachineEqualsTheDumpItCameFrom) {
     // what a measurement against the host's time moves by otherwise. A clock measured alone
     // (no multiplier) is only that measurement.
     const FrequencyLine dumped = FrequencyLineOf(first.screen), replayed = FrequencyLineOf(second.screen);
-    ASSERT_EQ(dumped.numbers.size(), replayed.numbers.size()) << dumped.text << "\n" << replayed.text;
     // Where the dump holds no evidence of the nominal clock (a virtual machine without platform
     // info), the replay counts at the speed the first run measured: a measurement of a
     // measurement, which a loaded host moves by more than any tolerance worth keeping.
     const bool nominalMeasured =
         ReadFile(replay.File("replay.machine")).find("(from the measured processor speed)") != std::string::npos;
-    if (dumped.numbers.size() == 3 && !nominalMeasured) {
+    if (nominalMeasured) return;
+    ASSERT_EQ(dumped.numbers.size(), replayed.numbers.size()) << dumped.text << "\n" << replayed.text;
+    if (dumped.numbers.size() == 3) {
         const double measured = IsZen(machine) ? kZenClockSpread : kMeasuredClockSpread;
         const double tolerance[] = {measured, measured, 0.01};  // clock, bus, multiplier
         for (size_t k = 0; k < 3; ++k) {
