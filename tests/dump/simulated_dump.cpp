@@ -122,11 +122,9 @@ std::string MaskAmdMovingValues(const std::string& report, const std::set<uint32
     // A core slot that reads 0.0 holds no core: it stays in the report.
     const std::string kZeroEntry = "0.000000";
     const std::regex smnRow(R"(^0x([0-9A-F]{8})\t)");
-    const std::regex pciFunction(R"(^Bus #: 0x([0-9A-F]{2}), Device #: 0x([0-9A-F]{2}), Function #: 0x([0-9A-F]{2}))");
-    std::string function;  // "BB:DD.F" of the configuration image being read
 
     std::string masked;
-    std::istringstream lines(MaskMovingValues(report, liveMsrs));
+    std::istringstream lines(MaskLivePciRows(MaskMovingValues(report, liveMsrs), livePciRows));
     bool amdVendor = false, hostBridgeClass = false, inHostBridge = false;
     bool inSmnSection = false;
     MovingPmEntries pmTable(0);
@@ -134,10 +132,6 @@ std::string MaskAmdMovingValues(const std::string& report, const std::set<uint32
     for (std::string line; std::getline(lines, line);) {
         if (StartsWith(line, "Bus #: ")) {
             amdVendor = hostBridgeClass = inHostBridge = false;
-            function.clear();
-            if (std::regex_search(line, match, pciFunction)) {
-                function = match[1].str() + ":" + match[2].str() + "." + match[3].str().substr(1);
-            }
         } else if (line == "Vendor ID:\t\t0x1022") {
             amdVendor = true;
         } else if (line == "Class Code ID:\t\t0x0006") {
@@ -152,9 +146,6 @@ std::string MaskAmdMovingValues(const std::string& report, const std::set<uint32
         }
         const size_t tab = line.find('\t');
         if (inHostBridge && tab != std::string::npos && kSmnPairRows.count(line.substr(0, tab)) != 0) {
-            line = MaskedRow(line, tab);
-        } else if (!function.empty() && !inSmnSection && tab != std::string::npos && tab > 0 &&
-                   livePciRows.count(function + " " + line.substr(0, tab)) != 0) {
             line = MaskedRow(line, tab);
         } else if (inSmnSection && std::regex_search(line, match, smnRow) &&
                    liveRows.count(static_cast<uint32_t>(std::stoul(match[1], nullptr, 16))) != 0) {
