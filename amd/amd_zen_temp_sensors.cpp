@@ -9,11 +9,6 @@ constexpr int64_t kEighthDegree = 125;  // thousandths
 constexpr int64_t kLowRangeOffset = 49000;
 constexpr uint32_t kSmnOffsetMask = 0xFFFF;
 
-// Kinds of the Zen temperatures.
-constexpr int kKindTdie = 2;
-constexpr int kKindTctl = 3;
-constexpr int kKindTccd = 4;
-
 std::string TctlName(bool isDie, uint8_t nodeNumber) {
     std::string name = isDie ? "Tdie" : "Tctl";
     if (nodeNumber != AmdZenTctlTempSensor::kNoNode) {

@@ -16,6 +16,11 @@ inline constexpr uint32_t THM_TRIP_STATUS = 0x08;
 inline constexpr uint32_t THM_CCD_TEMP_MASK = 0x7FF;      // bits 10:0, 1/8 degree above -49
 inline constexpr uint32_t THM_CCD_TEMP_VALID = 1u << 11;
 
+// Sensor kinds of the Zen temperatures, by which the display and the log pick their lines.
+inline constexpr int kKindTdie = 2;
+inline constexpr int kKindTctl = 3;
+inline constexpr int kKindTccd = 4;
+
 // Thousandths of a degree of a Tctl dword: 1/8 degree steps, 49 degrees lower in the -49
 // degree range.
 int64_t ZenTctlFromRegister(uint32_t value);

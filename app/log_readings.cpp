@@ -3,6 +3,7 @@
 #include "amd/amd_blocks.h"
 #include "amd/amd_k10_package.h"
 #include "amd/amd_zen_package.h"
+#include "amd/amd_zen_temp_sensors.h"
 #include "app/amd_k10_temp_load_provider.h"
 #include "app/amd_zen_temp_load_provider.h"
 #include "app/info_fields_as.h"
@@ -25,11 +26,6 @@ namespace {
 using log_availability::OfPowerFigure;
 using log_availability::OfSensor;
 using log_availability::OfSetFigure;
-
-// Kinds of the Zen package temperatures that get lines of their own beside the CCDs.
-constexpr int kKindTdie = 2;
-constexpr int kKindTctl = 3;
-constexpr int kKindTccd = 4;
 
 std::string Trimmed(const std::string& text) {
     const size_t first = text.find_first_not_of(' ');

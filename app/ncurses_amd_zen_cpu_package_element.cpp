@@ -1,6 +1,7 @@
 #include "app/ncurses_amd_zen_cpu_package_element.h"
 
 #include "amd/amd_zen_package.h"
+#include "amd/amd_zen_temp_sensors.h"
 #include "app/amd_zen_temp_load_provider.h"
 #include "app/info_fields_as.h"
 #include "app/temp_load_provider.h"
@@ -8,11 +9,6 @@
 #include "model/sensor_types.h"
 
 namespace {
-
-// Kinds of the Zen package temperatures.
-constexpr int kKindTdie = 2;
-constexpr int kKindTctl = 3;
-constexpr int kKindTccd = 4;
 
 }  // namespace
 
