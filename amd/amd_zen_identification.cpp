@@ -139,6 +139,34 @@ const std::vector<TextRow>& RevisionRows() {
     return rows;
 }
 
+// The generation, for a model no row names: the model ranges of AMD's processor programming
+// references per family (key bits 23:20 the extended family, the model from bits 19:16 and 7:4).
+// Every family 17h model AMD documents from 30h on is Zen 2 but the 50h part, a Zen.
+struct GenerationRow {
+    uint32_t extendedFamily;
+    uint32_t firstModel;
+    uint32_t lastModel;
+    const char* text;
+};
+
+constexpr GenerationRow kGenerationRows[] = {
+    {0x8, 0x00, 0x2F, "Zen"},   {0x8, 0x50, 0x5F, "Zen"},   {0x8, 0x30, 0x4F, "Zen 2"},
+    {0x8, 0x60, 0xFF, "Zen 2"}, {0xA, 0x00, 0x0F, "Zen 3"}, {0xA, 0x20, 0x5F, "Zen 3"},
+    {0xA, 0x10, 0x1F, "Zen 4"}, {0xA, 0x60, 0x7F, "Zen 4"}, {0xA, 0xA0, 0xAF, "Zen 4"},
+    {0xB, 0x00, 0x2F, "Zen 5"}, {0xB, 0x40, 0x4F, "Zen 5"}, {0xB, 0x60, 0x7F, "Zen 5"},
+};
+
+std::string ZenGeneration(uint32_t key) {
+    const uint32_t extendedFamily = (key >> 20) & 0xF;
+    const uint32_t model = ((key >> 12) & 0xF0) | ((key >> 4) & 0xF);
+    for (const GenerationRow& row : kGenerationRows) {
+        if (row.extendedFamily == extendedFamily && model >= row.firstModel && model <= row.lastModel) {
+            return row.text;
+        }
+    }
+    return {};
+}
+
 struct Socket {
     int packageType;
     const char* name;
@@ -217,7 +245,8 @@ std::string ZenCodename(uint32_t key, int64_t packageType, const std::string& br
             return row.text;
         }
     }
-    return Lookup(CodenameRows(), key, packageType);
+    std::string codename = Lookup(CodenameRows(), key, packageType);
+    return codename.empty() ? ZenGeneration(key) : codename;
 }
 
 std::string ZenRevision(uint32_t signature, int64_t packageType) {

@@ -8,7 +8,8 @@
 // key: signature without stepping; packageType: CPUID 8000_0001h EBX bits 31:28, negative
 // when unknown; brand: the brand string, which tells the parts that share a die and a
 // package (Threadripper PRO, the refreshes sold under new model numbers). Empty texts and 0
-// where no row names the processor.
+// where no row names the processor; a code name no row gives is the generation ("Zen 2")
+// where the family's model ranges tell it.
 std::string ZenCodename(uint32_t key, int64_t packageType, const std::string& brand = {});
 std::string ZenRevision(uint32_t signature, int64_t packageType);
 std::string ZenPlatform(uint32_t key, int64_t packageType, const std::string& brand = {});

@@ -387,13 +387,16 @@ constexpr NameRow kPenryn[] = {
     Named({.brandContains = "Duo"}, "Intel Core 2 Duo", "T6%d", "Penryn-3M"),
     Named({.brandContains = "Duo"}, "Intel Core 2 Duo", "SU9%d", "Penryn-3M"),
     Named({.brandContains = "Duo"}, "Intel Core 2 Duo", "SU7%d", "Penryn-3M"),
+    // The 45 nm desktop duals with 3 MB or less (Core 2 Duo E7000, Pentium E5000/E6000, Celeron
+    // E3000) are one die, whatever part of its cache is enabled: Intel's specification updates
+    // give them the same steppings, M0 and R0, where the 6 MB die has C0 and E0.
     Named({.brandContains = "Duo"}, "Intel Core 2 Duo", "E8%d", "Wolfdale"),
     Named({.brandContains = "Duo"}, "Intel Core 2 Duo", "E7%d", "Wolfdale-3M"),
     Named({.brandContains = "Pentium"}, "Intel Pentium Dual-Core", "T4%d", "Penryn-3M"),
     Named({.brandContains = "Pentium"}, "Intel Pentium Dual-Core", "SU4%d", "Penryn-3M"),
-    Named({.brandContains = "Pentium"}, "Intel Pentium Dual-Core", "E2%d", "Wolfdale-2M"),
-    Named({.brandContains = "Pentium"}, "Intel Pentium Dual-Core", "E5%d", "Wolfdale-2M"),
-    Named({.brandContains = "Pentium"}, "Intel Pentium Dual-Core", "E6%d", "Wolfdale-2M"),
+    Named({.brandContains = "Pentium"}, "Intel Pentium Dual-Core", "E2%d", "Wolfdale-3M"),
+    Named({.brandContains = "Pentium"}, "Intel Pentium Dual-Core", "E5%d", "Wolfdale-3M"),
+    Named({.brandContains = "Pentium"}, "Intel Pentium Dual-Core", "E6%d", "Wolfdale-3M"),
     Named({.brandContains = "Celeron"}, "Intel Celeron", "T3%d", "Penryn-3M"),
     Named({.brandContains = "Celeron"}, "Intel Celeron", "SU2%d", "Penryn-3M"),
     Named({.brandContains = "Celeron"}, "Intel Celeron", "E3%d", "Wolfdale-3M"),

@@ -141,6 +141,8 @@ const RealAmdProcessor kProcessors[] = {
      Pkg(0)},
     {"AMD Ryzen 7 4800U (Renoir)", 0x860F01, "AMD Ryzen 7 4800U with Radeon Graphics", 8, 2, 512, 8192, Pkg(0)},
     {"AMD Ryzen 9 3950X (Matisse)", 0x870F10, "AMD Ryzen 9 3950X 16-Core Processor", 16, 2, 512, 65536, Pkg(2)},
+    // The desktop kit: a console's die, family 17h model 47h.
+    {"AMD 4700S Desktop Kit (Cardinal)", 0x840F70, "AMD 4700S 8-Core Processor Desktop Kit", 8, 2, 512, 8192, Pkg(2)},
     {"AMD EPYC 7742 (Rome)", 0x830F10, "AMD EPYC 7742 64-Core Processor", 64, 2, 512, 262144, Pkg(4)},
     // Threadripper PRO 3000WX sits in sWRX8, which reports the SP3 package: the brand tells it.
     {"AMD Ryzen Threadripper PRO 3995WX (Castle Peak)", 0x830F10, "AMD Ryzen Threadripper PRO 3995WX 64-Cores", 64, 2,

@@ -101,7 +101,7 @@ const RealProcessor kProcessors[] = {
      5},
     {"Intel Core 2 Duo P8600 (Penryn-3M)", 0x1067A, "Intel(R) Core(TM)2 Duo CPU     P8600  @ 2.40GHz", 2, 1, 3072, 0, {}, 0,
      7},
-    {"Intel Pentium Dual-Core E5200 (Wolfdale-2M)", 0x1067A, "Pentium(R) Dual-Core  CPU      E5200  @ 2.50GHz", 2, 1,
+    {"Intel Pentium Dual-Core E5200 (Wolfdale-3M)", 0x1067A, "Pentium(R) Dual-Core  CPU      E5200  @ 2.50GHz", 2, 1,
      2048},
     {"Intel Celeron E3300 (Wolfdale-3M)", 0x1067A, "Intel(R) Celeron(R) CPU        E3300  @ 2.50GHz", 2, 1, 1024},
     // Single-core 45 nm mobile parts: Penryn-L.
