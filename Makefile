@@ -24,17 +24,18 @@ build: deps $(BUILD)/build.ninja
 demo: build
 	@scripts/demo $(BUILD) $(MACHINE)
 
-# Build and run every test.
+# Build and run every test, in a /dev/shm of their own where the machine allows one: the lock
+# objects the tests make and break are not the machine's.
 test: build
 	@scripts/install-deps metrics
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	tests/support/private-shm ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # The whole suite again with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DARDENTIS_SANITIZE=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@scripts/install-deps metrics
-	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+	tests/support/private-shm ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
 # libFuzzer targets (clang). FUZZ_SECONDS bounds each target's run.
 FUZZ_SECONDS ?= 60

@@ -102,7 +102,7 @@ bool AmdK10CpuHardwareProvider::Initialize() {
     const bool clockCounters =
         GetCpuid(amd::kCpuidThermalPower, 0, thermalPower) && amd::Bit(thermalPower.ecx, amd::kThermalPowerEcxEffFreq);
     RegisterMsrs(PstateMsrs(amd::kMsrPstate4, clockCounters));
-    RegisterPciRegisters({
+    RegisterNodeRegisters({
         {Function3Register(amd::kF3HtcRegister), false},
         {Function3Register(amd::kF3ClockPowerControl1), false},
         {Function3Register(amd::kF3NorthbridgeCapabilities), false},

@@ -63,11 +63,11 @@ int AmdK10Package::BuildTopology() {
         const bool newCore = die.children.find(at.core) == die.children.end();
         auto& core = die.GetOrCreateChild(at.core);
         Thread& thread = core.GetOrCreateChild(at.thread);
-        if (k < nodes.size()) {
-            auto provider = NewProvider(*cpuId, nodes[k], smuNodes[k], kernel);
-            if (provider && provider->Initialize()) {
-                thread.provider = provider;
-            }
+        // A die without a node found (a virtual machine) reads the processor's MSRs only.
+        auto provider = k < nodes.size() ? NewProvider(*cpuId, nodes[k], smuNodes[k], kernel)
+                                         : NewProvider(*cpuId, AmdNodeRecord{}, nullptr, kernel);
+        if (provider && provider->Initialize()) {
+            thread.provider = provider;
         }
         thread.info = record;
         // The first online thread of a core stands for it.
@@ -149,13 +149,14 @@ void AmdK10Package::CreateTemperatureSensors() {
 // The identification, then the thermal-control limit, the default and the boost multiplier.
 void AmdK10Package::AddProperties(const std::shared_ptr<CpuHardwareProvider>& p) {
     AddIdentificationProperties(*this, p);
-    auto limit = std::make_shared<AmdK10HtcTempLimitProperty>(nodes.front(), p);
+    const AmdNodeRecord node = nodes.empty() ? AmdNodeRecord{} : nodes.front();
+    auto limit = std::make_shared<AmdK10HtcTempLimitProperty>(node, p);
     limit->SetFlag(limit->IsAvailable());
     if (limit->IsValid()) {
         AddProperty(limit);
     }
     AddDefaultRatioProperty(*this, p);
-    auto boost = std::make_shared<AmdCpuK10TurboClockRatioProperty>(nodes.front(), p);
+    auto boost = std::make_shared<AmdCpuK10TurboClockRatioProperty>(node, p);
     boost->SetFlag(boost->IsAvailable());
     if (boost->IsValid()) {
         AddProperty(boost);

@@ -27,7 +27,7 @@ AmdK11CpuHardwareProvider::AmdK11CpuHardwareProvider(const CpuIdentification& cp
 bool AmdK11CpuHardwareProvider::Initialize() {
     CpuHardwareProvider::Initialize();
     RegisterMsrs(PstateMsrs(amd::kMsrPstate7, false));
-    RegisterPciRegisters({
+    RegisterNodeRegisters({
         {Function3Register(amd::kF3HtcRegister), false},
         {Function3Register(amd::kF3NorthbridgeCapabilities), false},
     });

@@ -28,7 +28,7 @@ AmdK12CpuHardwareProvider::AmdK12CpuHardwareProvider(const CpuIdentification& cp
 bool AmdK12CpuHardwareProvider::Initialize() {
     CpuHardwareProvider::Initialize();
     RegisterMsrs(PstateMsrs(amd::kMsrPstate7, true));
-    RegisterPciRegisters({
+    RegisterNodeRegisters({
         {Function3Register(amd::kF3HtcRegister), false},
         {Function3Register(amd::kF3NorthbridgeCapabilities), false},
         {Function4Register(amd::kF4BoostControl), false},

@@ -44,7 +44,7 @@ AmdK14CpuHardwareProvider::AmdK14CpuHardwareProvider(const CpuIdentification& cp
 bool AmdK14CpuHardwareProvider::Initialize() {
     CpuHardwareProvider::Initialize();
     RegisterMsrs(PstateMsrs(amd::kMsrPstate7, true));
-    RegisterPciRegisters({
+    RegisterNodeRegisters({
         {Function3Register(amd::kF3HtcRegister), false},
         {Function3Register(amd::kF3ClockPowerControl0), true},
         {Function3Register(amd::kF3NorthbridgeCapabilities), false},

@@ -123,7 +123,7 @@ bool AmdK15CpuHardwareProvider::Initialize() {
         msrs[amd::kMsrAperfReadOnly] = true;
     }
     RegisterMsrs(msrs);
-    RegisterPciRegisters({
+    RegisterNodeRegisters({
         {Function3Register(amd::kF3HtcRegister), false},
         {Function4Register(amd::kF4BoostControl), false},
         {Function4Register(amd::kF4ApmTdpControl), false},

@@ -268,7 +268,7 @@ AmdK8CpuHardwareProvider::AmdK8CpuHardwareProvider(const CpuIdentification& cpuI
 bool AmdK8CpuHardwareProvider::Initialize() {
     CpuHardwareProvider::Initialize();
     RegisterMsrs({{amd::kMsrFidVidStatus, true}, {amd::kMsrHwcr, true}});
-    RegisterPciRegisters({{Function3Register(amd::kF3NorthbridgeCapabilities), false}});
+    RegisterNodeRegisters({{Function3Register(amd::kF3NorthbridgeCapabilities), false}});
     return true;
 }
 

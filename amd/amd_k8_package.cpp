@@ -25,11 +25,10 @@ bool IsDualCore(IKernelMode* kernel) {
 // Every logical processor is a core of its own.
 int AmdK8Package::BuildTopology() {
     if (auto* records = PackageRecords()) {
+        // Without a northbridge (a virtual machine) the provider reads the processor's MSRs only.
         BuildSingleThreadCores(*records, affinity, cores, [this]() -> std::shared_ptr<CpuHardwareProvider> {
-            if (nodes.empty()) {
-                return nullptr;
-            }
-            return std::make_shared<AmdK8CpuHardwareProvider>(*cpuId, nodes.front(), kernel);
+            return std::make_shared<AmdK8CpuHardwareProvider>(*cpuId, nodes.empty() ? AmdNodeRecord{} : nodes.front(),
+                                                              kernel);
         });
     }
     return 0;

@@ -17,7 +17,8 @@ PciAddress AddressOf(const PciConfigRequest& function) {
 
 bool GetNodeRegister(const CpuHardwareProvider& provider, const PciConfigRequest& function, uint16_t offset,
                      uint32_t& out) {
-    return provider.GetPci(AddressOf(function), offset, out);
+    // A node that was not found (inside a virtual machine) has no registers to read.
+    return function.valid && provider.GetPci(AddressOf(function), offset, out);
 }
 
 uint64_t BoostStatesOf(const CpuHardwareProvider& provider, const AmdNodeRecord& node) {

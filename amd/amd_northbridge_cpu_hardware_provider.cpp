@@ -51,6 +51,12 @@ bool AmdNorthbridgeCpuHardwareProvider::GetFunction5(uint16_t offset, uint32_t& 
     return amd::GetNodeRegister(*this, node.function5, offset, out);
 }
 
+void AmdNorthbridgeCpuHardwareProvider::RegisterNodeRegisters(const std::map<uint32_t, bool>& registers) {
+    if (node.function3.valid) {
+        RegisterPciRegisters(registers);
+    }
+}
+
 uint32_t AmdNorthbridgeCpuHardwareProvider::PowerManagementFeatures() const {
     CpuRegisters regs;
     return GetCpuid(amd::kCpuidPowerManagement, 0, regs) ? regs.edx : 0;

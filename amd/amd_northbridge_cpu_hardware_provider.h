@@ -37,9 +37,13 @@ protected:
     AmdNorthbridgeCpuHardwareProvider(const CpuIdentification& cpuId, const AmdNodeRecord& node,
                                       IKernelMode* kernel);
 
-    // The multiplier of P-state register base + boost states through decode; 0 when absent.
+    // The multiplier of P-state register base + boost states through decode; 0 when absent,
+    // and when the processor boosts but no node tells how many of its P-states are boosted.
     template <typename Decode>
     int64_t BasePstateRatio(Decode decode) const {
+        if (!node.function3.valid && amd::Bit(PowerManagementFeatures(), amd::kPowerEdxCpb)) {
+            return 0;
+        }
         uint64_t pstate = 0;
         const uint64_t index = amd::kMsrPstate0 + BoostStates();
         return GetMsr(static_cast<uint32_t>(index), pstate) ? decode(pstate) : 0;
@@ -51,6 +55,11 @@ protected:
         uint64_t status = 0;
         return GetMsr(amd::kMsrCofVidStatus, status) ? decode(status) : 0;
     }
+
+    // Caches these node registers; a node that was not found (node.function3 not valid, as
+    // inside a virtual machine) has none, and the provider reads the processor's own registers
+    // only.
+    void RegisterNodeRegisters(const std::map<uint32_t, bool>& registers);
 
     // Families 11h, 12h and 14h: cores of F3xE8 x P0 current x P0 voltage; 0 when absent.
     int64_t SingleNodeTdp() const;

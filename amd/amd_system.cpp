@@ -44,6 +44,9 @@ constexpr uint32_t kMultiNodeCapable = 1u << 29;
 constexpr const char* kNoNodesNotice =
     "AMD sensors not available: no node found (data-fabric or northbridge functions at PCI 00:18.0-00:1F.7 "
     "with their root complexes), as inside a virtual machine; temperatures and SMU values are not read";
+constexpr const char* kNoNorthbridgeNotice =
+    "AMD sensors not available: no northbridge found (PCI 00:18.0-00:1F.7), as inside a virtual machine; "
+    "temperatures and the northbridge's values are not read";
 
 bool NeedsRootComplexes(const CpuIdentification& id) {
     const bool carrizoClass = id.family == kFamily15h && id.model >= 0x60 && id.model <= 0x7F;
@@ -141,10 +144,11 @@ int AmdSystem::CreatePackages() {
     // One walk of the processors serves every package.
     const auto topology = std::make_shared<CThreadIndex>(kernel, false);
     const std::vector<AmdNodeRecord> nodes = ScanNodes();
-    // Zen reads identification, clocks and power from the processor's own registers; the older
-    // families read their cores through the northbridge and show nothing without one.
-    if (nodes.empty() && cpuId.family > kFamily16h) {
-        notices.push_back(kNoNodesNotice);
+    // Without a node (a virtual machine shows none) the packages come from the topology. Zen
+    // still reads identification, clocks and power from the processor's own registers; the
+    // older families read their cores through the northbridge, so their cores show their loads.
+    if (nodes.empty()) {
+        notices.push_back(cpuId.family > kFamily16h ? kNoNodesNotice : kNoNorthbridgeNotice);
         for (const auto& [number, records] : topology->GetPackageMap()) {
             (void)records;
             packages.push_back(NewPackage(number, {}, topology));

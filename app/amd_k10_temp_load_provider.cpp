@@ -3,7 +3,7 @@
 #include "amd/amd_blocks.h"
 #include "app/display_text.h"
 
-AmdK10TempLoadProvider::AmdK10TempLoadProvider(AmdDie* die) : die(die) {}
+AmdK10TempLoadProvider::AmdK10TempLoadProvider(AmdDie* die, std::string label) : die(die), label(std::move(label)) {}
 
 AmdK10TempLoadProvider::AmdK10TempLoadProvider(SensorTemperature* sensor) : sensor(sensor) {}
 

@@ -8,14 +8,15 @@ class AmdDie;
 
 class AmdK10TempLoadProvider : public ITempLoadProvider {
 public:
-    // The die's temperature sensor and load.
-    explicit AmdK10TempLoadProvider(AmdDie* die);
+    // The die's temperature sensor and load; label: what the line shows in place of the
+    // sensor's name when the die has none (no node found, as in a virtual machine).
+    explicit AmdK10TempLoadProvider(AmdDie* die, std::string label = {});
     // A line of one sensor, without load.
     explicit AmdK10TempLoadProvider(SensorTemperature* sensor);
 
     SensorTemperature* GetTemperatureSensor() override;
     bool HasNestedLines() override { return false; }
-    std::string GetLabel() override { return {}; }
+    std::string GetLabel() override { return label; }
     bool HasLoad() override { return die != nullptr; }
     IUtilization* GetLoadSource() override;
     bool HasThreadLoads() override { return die != nullptr; }
@@ -25,4 +26,5 @@ public:
 private:
     AmdDie* die = nullptr;
     SensorTemperature* sensor = nullptr;
+    std::string label;
 };

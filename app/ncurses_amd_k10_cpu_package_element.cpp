@@ -16,8 +16,8 @@ int NcursesAmdK10CpuPackageElement::Layout(int row) {
     DrawHeader();
     int lineRow = startRow + 2;
     for (const auto& [key, die] : dies) {
-        (void)key;
-        auto line = std::make_shared<NcursesTempLoadElement>(window, std::make_shared<AmdK10TempLoadProvider>(die.get()));
+        auto line = std::make_shared<NcursesTempLoadElement>(
+            window, std::make_shared<AmdK10TempLoadProvider>(die.get(), "Die #" + std::to_string(key)));
         AddChild(line);
         line->Layout(lineRow);
         ++lineRow;

@@ -44,8 +44,12 @@ int NcursesCpuPackageElement::LayoutCores(int row, bool power) {
         line->Layout(row);
         row += 1;
     }
+    int number = 0;
     for (const auto& core : cores) {
-        auto line = std::make_shared<NcursesTempLoadElement>(window, std::make_shared<GenericTempLoadProvider>(core.get()));
+        // The label stands where a core without a temperature sensor (no northbridge in a
+        // virtual machine) would show the sensor's name.
+        auto line = std::make_shared<NcursesTempLoadElement>(
+            window, std::make_shared<GenericTempLoadProvider>(core.get(), "Core #" + std::to_string(number++)));
         AddChild(line);
         row += 1;
         line->Layout(row);

@@ -13,12 +13,14 @@
 
 namespace {
 
+// Node 0 as discovery finds it.
 AmdNodeRecord Node0() {
     AmdNodeRecord node;
     node.function3.device = 0x18;
     node.function3.function = 3;
     node.function4.device = 0x18;
     node.function4.function = 4;
+    node.function3.valid = node.function4.valid = true;
     return node;
 }
 

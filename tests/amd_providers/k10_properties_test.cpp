@@ -25,6 +25,7 @@ AmdNodeRecord Node0() {
     node.function3.function = 3;
     node.function4.function = 4;
     node.function5.function = 5;
+    node.function1.valid = node.function3.valid = node.function4.valid = node.function5.valid = true;
     return node;
 }
 
@@ -115,6 +116,28 @@ TEST_F(K10PropertiesTest, HtcLimitInHalfDegreesAboveFiftyTwo) {
     northbridge.dwords.clear();
     EXPECT_FALSE(AmdK10HtcTempLimitProperty(Node0(), Make<AmdK10CpuHardwareProvider>(0x100FA0, 0)).IsAvailable())
         << "F3x64 not cached";
+}
+
+// Inside a virtual machine no node is found: the provider reads the processor's MSRs only,
+// never the PCI function a zeroed record would name (00:00.x), and a boosting processor's base
+// P-state is unknown without F4x15C.
+TEST_F(K10PropertiesTest, WithoutANodeOnlyTheProcessorsRegistersAreRead) {
+    cpu.msrs[0xC0010064] = 20;  // P0: 18x
+    cpu.msrs[0xC0010065] = 16;  // P1: 16x
+    northbridge.Set(0x00, 3, 0x64, 0x3C << 16 | 0x1);
+    northbridge.Set(0x00, 4, 0x15C, 0x7);
+    for (const uint32_t power : {0u, kCpb}) {
+        SCOPED_TRACE(power);
+        cpu.Leaf(1, 0, 0x100FA0);
+        cpu.Leaf(0x80000007, 0, 0, 0, 0, power);
+        auto provider = std::make_shared<AmdK10CpuHardwareProvider>(AmdIdentification(0x100FA0), AmdNodeRecord{},
+                                                                    &kernel);
+        provider->SetMsrReadableTest([](uint32_t) { return true; });
+        ASSERT_TRUE(provider->Initialize());
+        EXPECT_FALSE(AmdK10HtcTempLimitProperty(AmdNodeRecord{}, provider).IsAvailable());
+        EXPECT_FALSE(AmdCpuK10TurboClockRatioProperty(AmdNodeRecord{}, provider).IsAvailable());
+        EXPECT_EQ(power == 0 ? 18000 : 0, provider->GetBaseRatio());
+    }
 }
 
 TEST(AmdApuSystemBusProviderTest, HalvesTheMeasuredClock) {

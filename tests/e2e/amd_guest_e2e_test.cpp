@@ -1,7 +1,7 @@
 // AMD processors as a virtual machine shows them: no host bridge, no data-fabric or northbridge
-// functions, so no node and no SMN, SMU or PCI temperature. The monitor still starts, shows a
-// line per core with its load, says once on standard error why the AMD sensors are missing, and
-// writes its register dump.
+// functions, so no node and no SMN, SMU or PCI temperature. The monitor still starts, names the
+// processor, shows a line per core (per die on families 10h-16h) with its load, says once on
+// standard error why the AMD sensors are missing, and writes its register dump.
 #include "e2e_monitor.h"
 #include "machine_variant.h"
 
@@ -18,14 +18,21 @@ struct Guest {
     const char* machine;
     std::vector<std::string> dropped;  // the platform devices the guest does not see
     int packages;
-    int cores;  // of the first package
+    const char* lastLine;  // the label of the first package's last line
+    const char* model;     // the information box's model
 };
 
 const Guest kGuests[] = {
     // Zen 3: root complex, data fabric (with its core-enable register) and the SMN of node 0.
-    {"ryzen9-5900x", {"root-complex ", "data-fabric ", "pci-dword 00:18.", "node "}, 1, 12},
+    {"ryzen9-5900x", {"root-complex ", "data-fabric ", "pci-dword 00:18.", "node "}, 1, "Core #11:",
+     "AMD Ryzen 9 5900X (Vermeer)"},
     // Two Zen 4 sockets: both packages come from the topology.
-    {"epyc-genoa-2s", {"root-complex ", "data-fabric ", "pci-dword 00:18.", "pci-dword 00:19.", "node "}, 2, 16},
+    {"epyc-genoa-2s", {"root-complex ", "data-fabric ", "pci-dword 00:18.", "pci-dword 00:19.", "node "}, 2,
+     "Core #15:", "AMD EPYC 9124 (Genoa)"},
+    // The families before Zen read clocks and voltages from their MSRs without the northbridge.
+    {"amd-athlon64-x2-windsor", {"pci 00:18.", "pci-dword 00:18."}, 1, "Core #1:",
+     "AMD Athlon 64 X2 6000+ (Windsor)"},
+    {"amd-phenom-ii-x6", {"pci 00:18.", "pci-dword 00:18."}, 1, "Die #0:", "AMD Phenom II X6 1090T (Thuban)"},
 };
 
 int Count(const std::string& text, const std::string& word) {
@@ -42,14 +49,14 @@ TEST(AmdGuest, StartsWithItsCoresAndOneNoticeAndWritesTheDump) {
 
         TmuxSession tmux(e2e::Monitor(machine.Path()) + " 2>" + err + "; echo status $?; sleep 30", 120, 60,
                          e2e::Env("C.UTF-8"));
-        const std::string lastCore = "Core #" + std::to_string(guest.cores - 1) + ":";
         ASSERT_TRUE(tmux.WaitFor([&](const std::string& s) {
             return s.find("Processor #" + std::to_string(guest.packages - 1) + ": Temperature Readings") !=
                        std::string::npos &&
-                   s.find(lastCore) != std::string::npos;
+                   s.find(guest.lastLine) != std::string::npos;
         }, 60)) << tmux.Screen();
         const auto rows = tmux.Capture();
-        EXPECT_FALSE(e2e::RowWith(rows, "Core #0").empty()) << tmux.Screen();
+        EXPECT_NE(e2e::RowWith(rows, "Model").find(guest.model), std::string::npos) << tmux.Screen();
+        EXPECT_NE(e2e::RowWith(rows, guest.lastLine).find('%'), std::string::npos) << tmux.Screen();
         tmux.SendKeys("q");
         ASSERT_TRUE(tmux.WaitFor([](const std::string& s) { return s.find("status ") != std::string::npos; }, 20));
         EXPECT_NE(tmux.Screen().find("status 0"), std::string::npos) << tmux.Screen();
