@@ -9,6 +9,8 @@
 #include "model/property_ids.h"
 #include "model/system_bus_provider.h"
 #include "platform/kernel_mode.h"
+#include "platform/measure_cpu_clock.h"
+#include "platform/optimal_hw_timer.h"
 
 namespace ardentis {
 
@@ -72,7 +74,15 @@ void WriteIdentification(DumpBuffer& out, CpuPackage& package) {
 
 void WriteClocks(DumpBuffer& out, CpuPackage& package, int position, ICoreFrequencyProvider& frequencies,
                  IKernelMode* kernel) {
-    const FrequencyInfo info = frequencies.GetFrequencyInfo(position, -1);
+    FrequencyInfo info = frequencies.GetFrequencyInfo(position, -1);
+    if (info.frequency <= 0) {
+        // No multiplier read so far gives the clock (none, or a bus measurement that failed
+        // at start-up): the processor's clock measured now, as the display shows it.
+        OptimalHwTimer timer(kernel);
+        const float measured = timer.Init() ? MeasureCpuClock(&timer, true) : 0.0f;
+        info.frequency = static_cast<int64_t>(measured * 1000.0f);
+        info.ratio = 0;
+    }
     if (info.bus != 0 && info.ratio != 0) {
         out.PrintAndWrite("\nProcessor speed:\t%.2fMHz (%.2f x %.2f)\n", InUnits(info.frequency), InUnits(info.bus),
                           InUnits(info.ratio));

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ const Guest kGuests[] = {
     {"amd-athlon64-x2-windsor", {"pci 00:18.", "pci-dword 00:18."}, 1, "Core #1:",
      "AMD Athlon 64 X2 6000+ (Windsor)"},
     {"amd-phenom-ii-x6", {"pci 00:18.", "pci-dword 00:18."}, 1, "Die #0:", "AMD Phenom II X6 1090T (Thuban)"},
+    // A hypervisor that gives no P-state MSRs either: no multiplier; the dump's processor speed
+    // is the measured clock.
+    {"amd-fx-8350", {"pci 00:18.", "pci-dword 00:18.", "msr "}, 1, "Die #0:", "AMD FX-8350 (Vishera)"},
 };
 
 int Count(const std::string& text, const std::string& word) {
@@ -72,6 +76,9 @@ TEST(AmdGuest, StartsWithItsCoresAndOneNoticeAndWritesTheDump) {
         EXPECT_NE(dump.find("Number of processors: " + std::to_string(guest.packages) + "\n"), std::string::npos)
             << dump.substr(0, 400);
         EXPECT_NE(dump.find("Register information:"), std::string::npos);
+        const size_t speed = dump.find("\nProcessor speed:\t");
+        ASSERT_NE(speed, std::string::npos);
+        EXPECT_GT(std::atof(dump.c_str() + speed + 18), 100.0) << dump.substr(speed, 60);
     }
 }
 
