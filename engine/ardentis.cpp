@@ -1,5 +1,6 @@
 #include "engine/ardentis.h"
 
+#include "platform/apic_bus_clock.h"
 #include "platform/cpuid_mutex.h"
 #include "platform/kernel_mode.h"
 #include "platform/measure_cpu_clock.h"
@@ -144,7 +145,7 @@ EngineText CArdentis::GetCodeName(int index) {
 }
 
 float CArdentis::GetBusClock(uint32_t windowUs) {
-    return kernel != nullptr ? kernel->GetBaseClock(windowUs) : 0.0f;
+    return ardentis::MeasureBusClockOnApicTimer(kernel, windowUs);
 }
 
 std::unique_ptr<FunctionInfoList> CArdentis::GetMsrList(int index) {

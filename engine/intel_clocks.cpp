@@ -5,6 +5,7 @@
 
 #include "engine/intel_clock_registers.h"
 #include "engine/intel_msr.h"
+#include "platform/apic_bus_clock.h"
 
 #include <algorithm>
 
@@ -233,13 +234,13 @@ float CIntel::GetBusClock(uint32_t windowUs) {
         return static_cast<float>(khz) / kKhzPerMhz;
     }
     if (!IsValidThread(0)) {
-        return kernel->GetBaseClock(windowUs);
+        return ardentis::MeasureBusClockOnApicTimer(kernel, windowUs);
     }
     const IntelThreadState& s0 = states[0];
     if (s0.crystalClock > 0.0f && s0.clockBlock.busClock > 0.0f) {
-        return s0.clockBlock.busClock * (kernel->GetBaseClock(windowUs) / s0.crystalClock);
+        return s0.clockBlock.busClock * (ardentis::MeasureBusClockOnApicTimer(kernel, windowUs) / s0.crystalClock);
     }
-    float bus = kernel->GetBaseClock(windowUs);
+    float bus = ardentis::MeasureBusClockOnApicTimer(kernel, windowUs);
     if (bus == 0.0f) {
         const float clock = MeasureClockWithEngineTimer(s0.invariantTsc);
         if (s0.invariantTsc) {

@@ -2,6 +2,7 @@
 
 #include "model/cpu_hardware_provider.h"
 #include "model/sensor_arithmetic.h"
+#include "platform/apic_bus_clock.h"
 #include "platform/kernel_access.h"
 #include "platform/kernel_mode.h"
 #include "platform/measure_cpu_clock.h"
@@ -26,7 +27,7 @@ void SystemBusProvider::Update(const std::shared_ptr<CpuHardwareProvider>& provi
     if (skipMeasurement && provider) {
         busClock = 0.0f;
     } else {
-        busClock = kernel != nullptr ? kernel->GetBaseClock(kBaseClockWindowUs) : 0.0f;
+        busClock = ardentis::MeasureBusClockOnApicTimer(kernel, kBaseClockWindowUs);
     }
     if (busClock == 0.0f && provider) {
         const int64_t ratio = provider->GetBaseRatio();

@@ -20,6 +20,7 @@ constexpr uint32_t kLeafFeatures = 0x00000001;         // eax: signature
     constexpr unsigned kFeaturesEbxApicIdHigh = 31;    // ebx 31..24: initial APIC ID
     constexpr unsigned kFeaturesEbxApicIdLow = 24;
     constexpr uint32_t kFeaturesEdxHtt = 1u << 28;
+    constexpr uint32_t kFeaturesEcxHypervisor = 1u << 31;  // running under a hypervisor
 constexpr uint32_t kLeafCacheParameters = 0x00000004;  // sub-leaf 0: first cache level
     constexpr unsigned kCacheEaxSharingHigh = 25;      // eax 25..14: logical processors sharing - 1
     constexpr unsigned kCacheEaxSharingLow = 14;

@@ -168,7 +168,9 @@ TEST_P(MachineDump, HasTheShapeOfTheReport) {
 }
 
 // The real-kernel test's QEMU guest: the kernel's tick owns the one-shot APIC timer and
-// every clock MSR reads 0. The report still has the clocks, the APIC one at QEMU's 1 GHz.
+// every clock MSR reads 0. The report still has the measured processor clock and the APIC one
+// at QEMU's 1 GHz; under a hypervisor that timer tells nothing of the bus, which stays
+// unmeasured.
 TEST(MachineDumpClocks, KernelOwnedApicTimerStillGivesTheClocks) {
     const SimulatedDump& run = DumpOf("qemu-nehalem-guest");
     ASSERT_TRUE(run.ran) << run.output;
@@ -177,7 +179,7 @@ TEST(MachineDumpClocks, KernelOwnedApicTimerStillGivesTheClocks) {
         double low, high;
     } clocks[] = {
         {"Processor speed:\t", 1.0, 1e6},
-        {"Measured base clock:\t", 990.0, 1010.0},
+        {"Measured base clock:\t", -0.001, 0.001},
         {"Measured APIC clock:\t", 990.0, 1010.0},
     };
     for (const auto& clock : clocks) {
@@ -187,6 +189,9 @@ TEST(MachineDumpClocks, KernelOwnedApicTimerStillGivesTheClocks) {
         EXPECT_GT(mhz, clock.low) << clock.label;
         EXPECT_LT(mhz, clock.high) << clock.label;
     }
+    const size_t speed = run.report.find("\nProcessor speed:\t");
+    const std::string line = run.report.substr(speed, run.report.find('\n', speed + 1) - speed);
+    EXPECT_EQ(line.find('('), std::string::npos) << line << ": no bus x multiplier";
 }
 
 TEST(GenericSystemDump, WithoutTheVendorSystemTheGenericSystemIsDumped) {
