@@ -14,7 +14,9 @@ bool CCtlTimer::Init() {
     timespec resolution{};
     available = clock_gettime(clock, &now) == 0 && clock_getres(clock, &resolution) == 0 &&
                 resolution.tv_nsec > 0;
-    frequency = available ? kNanosecondsPerSecond / static_cast<uint64_t>(resolution.tv_nsec) : 0;
+    // The count is in nanoseconds whatever the clock's resolution (a coarse clock steps by
+    // a tick's worth of them).
+    frequency = available ? kNanosecondsPerSecond : 0;
     return available;
 }
 

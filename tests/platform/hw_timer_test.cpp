@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <functional>
@@ -100,6 +101,20 @@ TEST(CtlTimerTest, AtOneNanosecondResolutionCountsAtOneGigahertz) {
     EXPECT_EQ("1000.000 MHz", timer.GetFrequencyText());
     ASSERT_TRUE(timer.Start());
     EXPECT_GT(timer.GetDelta() + timer.GetDelta(), 0u);
+}
+
+// A clock that steps by a tick (the coarse monotonic clock: 1-10 ms) still counts
+// nanoseconds: an interval comes out in seconds, not in ticks.
+TEST(CtlTimerTest, ACoarseClockStillCountsNanoseconds) {
+    CCtlTimer timer(CLOCK_MONOTONIC_COARSE);
+    ASSERT_TRUE(timer.Init());
+    EXPECT_EQ(1000000000u, timer.GetFrequency());
+    ASSERT_TRUE(timer.Start());
+    usleep(30000);
+    ASSERT_TRUE(timer.Stop());
+    const double seconds = timer.ToSeconds(timer.GetElapsedTicks());
+    EXPECT_GT(seconds, 0.015);
+    EXPECT_LT(seconds, 5.0);
 }
 
 TEST(HwTimerTest, UnavailableTimersCountNothing) {
